@@ -1,0 +1,28 @@
+// The line reader: one line of at most MAX_LINE characters.
+#include "console/console.hpp"
+
+namespace nibring {
+
+int read_line(std::uint8_t* text) {
+    flush_console();
+    int c = take_char();
+    // Passes over the newline the key read leaves behind and any empty lines.
+    while (c == '\n') {
+        c = take_char();
+    }
+    int count = 0;
+    while (c != END_OF_INPUT) {
+        text[count] = static_cast<std::uint8_t>(c);
+        ++count;
+        c = take_char();
+        // The 81st character is read and dropped, as the newline would be.
+        if (c == '\n' || count == MAX_LINE) {
+            break;
+        }
+    }
+    text[count] = 0;
+    std::fprintf(console(), " i= %u\n", static_cast<unsigned>(count));
+    return count;
+}
+
+} // namespace nibring

@@ -1,0 +1,54 @@
+// The key's cycle through the sixteen nibble values, and its inverse.
+#include "console/console.hpp"
+#include "schedule/schedule.hpp"
+
+namespace nibring {
+namespace {
+
+// Draws c1..c15 from a pool that holds, from b[16 - n] on, the n values not
+// yet on the cycle; 0 starts the cycle and is never a candidate.
+void draw_cycle(table& r, table& f, table& b) {
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        b[i] = i;
+    }
+    std::uint32_t cur = 0;
+    for (std::uint32_t n = 15; n >= 2; --n) {
+        const std::uint32_t digit = 15 - n;
+        const std::uint32_t start = 16 - n;
+        const std::uint32_t pick = r[digit] % n;
+        r[digit] = pick;
+        const std::uint32_t chosen = b[start + pick];
+        f[cur] = chosen;
+        // The pool's first entry fills the hole; the pool start then moves on.
+        b[start + pick] = b[start];
+        cur = chosen;
+    }
+    f[cur] = b[15];
+    f[b[15]] = 0;
+}
+
+// Writes b as the inverse of f while walking the cycle from 0, and checks
+// that the walk takes exactly sixteen steps to come back to 0.
+void invert_and_check(const table& f, table& b) {
+    std::uint32_t x = f[0];
+    for (int step = 0; step < 15; ++step) {
+        if (x == 0) {
+            fail(" table build FAILURE \n", 1);
+        }
+        b[f[x]] = x;
+        x = f[x];
+    }
+    b[f[0]] = 0;
+    if (x != 0) {
+        fail(" table BUILD FAILURE\n", 1);
+    }
+}
+
+} // namespace
+
+void build_tables(table& r, table& f, table& b) {
+    draw_cycle(r, f, b);
+    invert_and_check(f, b);
+}
+
+} // namespace nibring

@@ -1,0 +1,180 @@
+#include "runner.hpp"
+
+#include "cipher/cipher.hpp"
+#include "console/console.hpp"
+#include "schedule/schedule.hpp"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testsupport {
+namespace {
+
+std::string read_all(int fd) {
+    std::string bytes;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got <= 0) {
+            break;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+// A temporary file holding bytes, removed when it goes out of scope.
+struct temp_file {
+    std::string path;
+    explicit temp_file(std::string_view bytes) {
+        char name[] = "/tmp/nibring-test-XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd < 0) {
+            throw std::runtime_error("mkstemp failed");
+        }
+        path = name;
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (put <= 0) {
+                ::close(fd);
+                throw std::runtime_error("write to temp file failed");
+            }
+            done += static_cast<std::size_t>(put);
+        }
+        ::close(fd);
+    }
+    temp_file(const temp_file&) = delete;
+    temp_file& operator=(const temp_file&) = delete;
+    ~temp_file() { ::unlink(path.c_str()); }
+};
+
+std::jmp_buf* landing = nullptr;
+int landed_status = 0;
+
+[[noreturn]] void land(int status) {
+    landed_status = status;
+    std::longjmp(*landing, 1);
+}
+
+} // namespace
+
+Outcome run_binary(std::string_view input, sink to) {
+    const temp_file in(input);
+    const temp_file err("");
+    int out_pipe[2];
+    if (::pipe(out_pipe) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.path.c_str(), O_RDONLY, 0);
+    switch (to) {
+    case sink::pipe:
+        posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+        break;
+    case sink::dev_full:
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+        break;
+    case sink::closed:
+        posix_spawn_file_actions_addclose(&actions, 1);
+        break;
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, err.path.c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+    posix_spawn_file_actions_addclose(&actions, out_pipe[1]);
+    char program[] = NIBRING_BINARY;
+    char* argv[] = {program, nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out_pipe[1]);
+    if (spawned != 0) {
+        ::close(out_pipe[0]);
+        throw std::runtime_error("cannot start " NIBRING_BINARY);
+    }
+    Outcome outcome;
+    outcome.out = read_all(out_pipe[0]);
+    ::close(out_pipe[0]);
+    int wait_status = 0;
+    ::waitpid(pid, &wait_status, 0);
+    outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    const int err_fd = ::open(err.path.c_str(), O_RDONLY);
+    if (err_fd >= 0) {
+        outcome.err = read_all(err_fd);
+        ::close(err_fd);
+    }
+    return outcome;
+}
+
+Outcome run_in_process(std::string_view input) {
+    nibring::reset_schedule();
+    nibring::reset_cipher();
+    nibring::reset_console();
+    nibring::read_from_memory(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = ::open_memstream(&buffer, &size);
+    if (memory == nullptr) {
+        throw std::runtime_error("open_memstream failed");
+    }
+    nibring::set_console(memory);
+    nibring::set_run_end(land);
+    std::jmp_buf jump;
+    landing = &jump;
+    int status = 0;
+    if (setjmp(jump) == 0) {
+        status = nibring::run();
+    } else {
+        status = landed_status;
+    }
+    landing = nullptr;
+    std::fclose(memory);
+    Outcome outcome;
+    outcome.out.assign(buffer, size);
+    std::free(buffer);
+    outcome.status = status;
+    nibring::reset_console();
+    nibring::reset_cipher();
+    return outcome;
+}
+
+std::string hex(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text = "|";
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        text += digits[b >> 4];
+        text += digits[b & 15];
+        text += '|';
+    }
+    return text;
+}
+
+std::string escaped(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '\n') {
+            text += "\\n\n";
+        } else if (b >= 0x20 && b < 0x7f && b != '\\') {
+            text += c;
+        } else {
+            text += "\\x";
+            text += digits[b >> 4];
+            text += digits[b & 15];
+        }
+    }
+    return text;
+}
+
+} // namespace testsupport

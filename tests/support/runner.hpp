@@ -1,0 +1,32 @@
+// Runs the whole program on given standard-input bytes: as the real binary
+// through a pipe, or in this process from memory through the run's seams.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace testsupport {
+
+struct Outcome {
+    std::string out;  // standard output, byte for byte
+    std::string err;  // standard error (the binary only)
+    int status = -1;  // exit status; -1 if the process did not exit normally
+};
+
+// Where the binary's standard output goes.
+enum class sink { pipe, dev_full, closed };
+
+Outcome run_binary(std::string_view input, sink to = sink::pipe);
+
+// The same run from memory: the schedule, the cipher and the console start
+// from zero, and a failing check ends the run instead of the process.
+Outcome run_in_process(std::string_view input);
+
+// The bytes as |xx|xx| hex, for failure messages.
+std::string hex(std::string_view bytes);
+
+// A readable rendering of a transcript with control bytes escaped.
+std::string escaped(std::string_view bytes);
+
+} // namespace testsupport
