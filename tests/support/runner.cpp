@@ -115,33 +115,46 @@ Outcome run_binary(std::string_view input, sink to) {
     return outcome;
 }
 
-Outcome run_in_process(std::string_view input) {
-    nibring::reset_schedule();
-    nibring::reset_cipher();
-    nibring::reset_console();
-    nibring::read_from_memory(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+Ended catch_run_end(void (*body)(void* context), void* context) {
     char* buffer = nullptr;
     std::size_t size = 0;
     std::FILE* memory = ::open_memstream(&buffer, &size);
     if (memory == nullptr) {
         throw std::runtime_error("open_memstream failed");
     }
+    std::FILE* const previous = nibring::console();
     nibring::set_console(memory);
     nibring::set_run_end(land);
     std::jmp_buf jump;
     landing = &jump;
-    int status = 0;
+    int status = -1;
     if (setjmp(jump) == 0) {
-        status = nibring::run();
+        body(context);
     } else {
         status = landed_status;
     }
     landing = nullptr;
+    nibring::set_run_end(nullptr);
+    nibring::set_console(previous == stdout ? nullptr : previous);
     std::fclose(memory);
-    Outcome outcome;
-    outcome.out.assign(buffer, size);
+    Ended ended;
+    ended.out.assign(buffer, size);
     std::free(buffer);
-    outcome.status = status;
+    ended.status = status;
+    return ended;
+}
+
+Outcome run_in_process(std::string_view input) {
+    nibring::reset_schedule();
+    nibring::reset_cipher();
+    nibring::reset_console();
+    nibring::read_from_memory(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+    int status = 0;
+    auto whole_run = [&status] { status = nibring::run(); };
+    const Ended ended = catch_run_end(whole_run);
+    Outcome outcome;
+    outcome.out = ended.out;
+    outcome.status = ended.status >= 0 ? ended.status : status;
     nibring::reset_console();
     nibring::reset_cipher();
     return outcome;

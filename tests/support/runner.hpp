@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,21 @@ Outcome run_binary(std::string_view input, sink to = sink::pipe);
 // The same run from memory: the schedule, the cipher and the console start
 // from zero, and a failing check ends the run instead of the process.
 Outcome run_in_process(std::string_view input);
+
+// What a piece of the run printed, and the status it ended the run with
+// (-1 when it returned normally).
+struct Ended {
+    std::string out;
+    int status = -1;
+};
+
+// Calls body with the console going to memory and a failing check ending
+// body instead of the process.
+Ended catch_run_end(void (*body)(void* context), void* context);
+
+template <typename Body> Ended catch_run_end(Body body) {
+    return catch_run_end([](void* c) { (*static_cast<Body*>(c))(); }, &body);
+}
 
 // The bytes as |xx|xx| hex, for failure messages.
 std::string hex(std::string_view bytes);
