@@ -1,6 +1,7 @@
 #include "model.hpp"
 
 #include <stdexcept>
+#include <utility>
 
 namespace model {
 
