@@ -1,1 +1,294 @@
+// The keystream pass, encryption and decryption: their definitions on small
+// cases, then the properties that hold for every length and byte value.
+#include "cipher/cipher.hpp"
+#include "console/console.hpp"
+#include "runner.hpp"
+#include "schedule/schedule.hpp"
+
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+
+constexpr std::int64_t LARGEST_USED = nibring::KEY_WINDOW_FLOOR + (std::int64_t{1} << 40) - 1;
+
+// Keys used across the window: both ends, 15!/2, the key of "0123456789".
+const std::int64_t keys_used[] = {nibring::KEY_WINDOW_FLOOR, LARGEST_USED, 653837184000,
+                                  0x10123456789};
+
+void use_key(std::int64_t key_used) {
+    nibring::reset_schedule();
+    nibring::key = key_used;
+    nibring::split_key();
+    nibring::build_tables(nibring::remainder_table, nibring::forward_table,
+                          nibring::backward_table);
+}
+
+// A line buffer around a text: scratch byte, the text, terminator.
+struct line {
+    bytes buffer;
+    explicit line(const bytes& text, std::uint8_t scratch = 0, std::uint8_t terminator = 0)
+        : buffer(text.size() + 2) {
+        buffer.front() = scratch;
+        std::copy(text.begin(), text.end(), buffer.begin() + 1);
+        buffer.back() = terminator;
+    }
+    std::uint8_t* text() { return buffer.data() + 1; }
+    int n() const { return static_cast<int>(buffer.size() - 2); }
+    std::uint32_t length() const { return static_cast<std::uint32_t>(n()); }
+    bytes content() const { return {buffer.begin() + 1, buffer.end() - 1}; }
+    std::uint8_t scratch() const { return buffer.front(); }
+    std::uint8_t terminator() const { return buffer.back(); }
+};
+
+std::string hex(const bytes& b) { return testsupport::hex({reinterpret_cast<const char*>(b.data()), b.size()}); }
+
+bytes random_bytes(std::mt19937& random, std::size_t n) {
+    bytes b(n);
+    for (std::uint8_t& x : b) {
+        x = static_cast<std::uint8_t>(random() & 0xFF);
+    }
+    return b;
+}
+
+std::uint32_t f(std::uint32_t x) { return nibring::forward_table[x]; }
+
+// ---- Keystream pass --------------------------------------------------------
+
+TEST(Keystream, OneByteChangesOnlyItsHighNibble) {
+    for (const std::int64_t k : keys_used) {
+        use_key(k);
+        for (int b = 0; b < 256; ++b) {
+            const std::uint32_t a = static_cast<std::uint32_t>(b) & 15U;
+            const std::uint32_t s0 = f(a) ^ f(f(a));
+            line l({static_cast<std::uint8_t>(b)});
+            nibring::keystream_pass(l.text(), 1);
+            EXPECT_EQ(l.content()[0], static_cast<std::uint8_t>(b ^ static_cast<int>(s0 << 4)));
+        }
+    }
+}
+
+TEST(Keystream, TwoBytesTakeThreeStreamValuesInOrder) {
+    use_key(0x10123456789);
+    const bytes text = {0x00, 0x00};
+    line l(text);
+    nibring::keystream_pass(l.text(), 2);
+    const std::uint32_t s0 = f(0) ^ f(f(0));
+    const std::uint32_t s1 = f(s0);
+    const std::uint32_t s2 = f(s1);
+    EXPECT_EQ(hex(l.content()), hex({static_cast<std::uint8_t>(s2 << 4),
+                                     static_cast<std::uint8_t>((s0 << 4) | s1)}));
+}
+
+// Position k of the ring gets stream value s(2n-1-k); position 0 none.
+TEST(Keystream, StreamRunsFromTheEndOfTheRing) {
+    const unsigned seed = 99;
+    std::mt19937 random(seed);
+    for (const std::int64_t k : keys_used) {
+        use_key(k);
+        for (std::size_t n = 1; n <= 80; ++n) {
+            SCOPED_TRACE(testing::Message() << "n " << n << ", seed " << seed);
+            const bytes text = random_bytes(random, n);
+            const std::uint8_t scratch = static_cast<std::uint8_t>(random());
+            const std::uint8_t terminator = static_cast<std::uint8_t>(random());
+            line l(text, scratch, terminator);
+            nibring::keystream_pass(l.text(), l.n());
+            std::vector<std::uint32_t> stream;
+            const std::uint32_t a = text[0] & 15U;
+            stream.push_back(f(a) ^ f(f(a)));
+            while (stream.size() < 2 * n) {
+                stream.push_back(f(stream.back()));
+            }
+            bytes expected = text;
+            for (std::size_t pos = 1; pos < 2 * n; ++pos) {
+                const std::uint32_t s = stream[2 * n - 1 - pos];
+                expected[pos / 2] = static_cast<std::uint8_t>(expected[pos / 2] ^ (pos % 2 ? s << 4 : s));
+            }
+            EXPECT_EQ(hex(l.content()), hex(expected));
+            EXPECT_EQ(l.scratch(), scratch);
+            EXPECT_EQ(l.terminator(), terminator);
+            nibring::keystream_pass(l.text(), l.n());
+            EXPECT_EQ(hex(l.content()), hex(text)) << "the pass is its own inverse";
+        }
+    }
+}
+
+// F is one cycle: no fixed point, so s0 is never 0; any sixteen consecutive
+// stream values are 0..15 once each.
+TEST(Keystream, StreamNeverStartsAtZeroAndHasPeriodSixteen) {
+    for (const std::int64_t k : keys_used) {
+        use_key(k);
+        for (std::uint32_t a = 0; a < 16; ++a) {
+            const std::uint32_t s0 = f(a) ^ f(f(a));
+            EXPECT_NE(s0, 0U);
+            std::uint32_t seen = 0;
+            std::uint32_t s = s0;
+            for (int j = 0; j < 16; ++j) {
+                seen |= 1U << s;
+                s = f(s);
+            }
+            EXPECT_EQ(seen, 0xFFFFU);
+            EXPECT_EQ(s, s0);
+        }
+    }
+}
+
+// ---- Stage reports ---------------------------------------------------------
+
+struct report {
+    nibring::stage at;
+    unsigned pass;
+    bytes text;
+};
+
+std::vector<report> reports;
+
+void record(nibring::stage at, unsigned pass, const std::uint8_t* text, int n) {
+    reports.push_back({at, pass, bytes(text, text + n)});
+}
+
+TEST(Stages, EncryptionAndDecryptionShowTheTextInOrder) {
+    using nibring::stage;
+    use_key(LARGEST_USED);
+    const std::string plain = "The quick brown fox";
+    const bytes text(plain.begin(), plain.end());
+    line l(text);
+    nibring::set_stage_report(record);
+    reports.clear();
+    nibring::encrypt_line(l.text(), l.length());
+    const std::vector<report> encryption = reports;
+    const bytes encrypted = l.content();
+    reports.clear();
+    nibring::decrypt_line(l.text(), l.length());
+    const std::vector<report> decryption = reports;
+    nibring::reset_cipher();
+
+    ASSERT_EQ(encryption.size(), 7U);
+    const stage order[] = {stage::keystream_in, stage::keystream_out, stage::pass_done,
+                           stage::pass_done,    stage::pass_done,     stage::keystream_in,
+                           stage::keystream_out};
+    const unsigned passes[] = {0, 0, 1, 2, 3, 0, 0};
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(encryption[i].at, order[i]) << i;
+        EXPECT_EQ(encryption[i].pass, passes[i]) << i;
+    }
+    EXPECT_EQ(encryption[0].text, text);
+    EXPECT_EQ(encryption[5].text, encryption[4].text) << "pass 3 feeds the last keystream pass";
+    EXPECT_EQ(encryption[6].text, encrypted);
+
+    ASSERT_EQ(decryption.size(), 4U);
+    EXPECT_EQ(decryption[0].text, encrypted);
+    EXPECT_EQ(decryption[1].text, encryption[4].text) << "undoes the last keystream pass";
+    EXPECT_EQ(decryption[2].text, encryption[1].text) << "undoes the three passes";
+    EXPECT_EQ(decryption[3].text, text);
+    EXPECT_EQ(l.content(), text);
+}
+
+// ---- Length guard ----------------------------------------------------------
+
+TEST(Guard, RefusesLengthsBelowFour) {
+    use_key(0x10123456789);
+    for (std::uint32_t n = 0; n <= 4; ++n) {
+        for (const bool encrypting : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "n " << n << (encrypting ? " encrypt" : " decrypt"));
+            const bytes text = {'w', 'x', 'y', 'z'};
+            line l(bytes(text.begin(), text.begin() + n), 0x11, 0);
+            nibring::set_stage_report(record);
+            reports.clear();
+            const testsupport::Ended ended = testsupport::catch_run_end([&] {
+                if (encrypting) {
+                    nibring::encrypt_line(l.text(), n);
+                } else {
+                    nibring::decrypt_line(l.text(), n);
+                }
+            });
+            nibring::reset_cipher();
+            if (n < 4) {
+                EXPECT_EQ(ended.status, 1);
+                EXPECT_EQ(ended.out, " this method for 4 or more characters only \n");
+                EXPECT_TRUE(reports.empty()) << "nothing else runs";
+                EXPECT_EQ(l.content(), bytes(text.begin(), text.begin() + n)) << "text untouched";
+            } else {
+                EXPECT_EQ(ended.status, -1) << "four characters are the shortest line taken";
+                EXPECT_EQ(ended.out, "");
+            }
+        }
+    }
+}
+
+// ---- Round trips -------------------------------------------------------------
+
+TEST(RoundTrip, EveryLengthAndByteValue) {
+    for (const std::int64_t k : keys_used) {
+        use_key(k);
+        for (std::size_t n = 4; n <= 80; ++n) {
+            for (int v = 0; v < 256; ++v) {
+                const bytes text(n, static_cast<std::uint8_t>(v));
+                line l(text, static_cast<std::uint8_t>(v ^ 0x5A));
+                nibring::encrypt_line(l.text(), l.length());
+                ASSERT_EQ(l.terminator(), 0) << "n " << n << " byte " << v;
+                nibring::decrypt_line(l.text(), l.length());
+                ASSERT_EQ(hex(l.content()), hex(text)) << "key " << k << " n " << n << " byte " << v;
+                ASSERT_EQ(l.terminator(), 0);
+                ASSERT_EQ(l.scratch() & 0x0F, (v ^ 0x5A) & 0x0F) << "scratch low half stays";
+            }
+        }
+    }
+}
+
+// Neither the scratch byte nor the terminator on entry changes any text
+// nibble, and both directions undo each other, whichever comes first.
+TEST(RoundTrip, RandomTextsBothWaysAndWhateverSurroundsThem) {
+    const unsigned seed = 4242;
+    std::mt19937 random(seed);
+    for (const std::int64_t k : keys_used) {
+        use_key(k);
+        for (std::size_t n = 4; n <= 80; ++n) {
+            for (int trial = 0; trial < 10; ++trial) {
+                SCOPED_TRACE(testing::Message() << "key " << k << " n " << n << ", seed " << seed);
+                const bytes text = random_bytes(random, n);
+                line clean(text);
+                nibring::encrypt_line(clean.text(), clean.length());
+                line dirty(text, static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()));
+                nibring::encrypt_line(dirty.text(), dirty.length());
+                EXPECT_EQ(hex(dirty.content()), hex(clean.content()));
+                EXPECT_EQ(dirty.terminator(), 0);
+
+                const std::uint8_t scratch = static_cast<std::uint8_t>(random());
+                line back(clean.content(), scratch, static_cast<std::uint8_t>(random()));
+                nibring::decrypt_line(back.text(), back.length());
+                EXPECT_EQ(hex(back.content()), hex(text));
+                EXPECT_EQ(back.terminator(), 0);
+                EXPECT_EQ(back.scratch() & 0x0F, scratch & 0x0F);
+
+                line converse(text, static_cast<std::uint8_t>(random()));
+                nibring::decrypt_line(converse.text(), converse.length());
+                nibring::encrypt_line(converse.text(), converse.length());
+                EXPECT_EQ(hex(converse.content()), hex(text)) << "encryption undoes decryption";
+            }
+        }
+    }
+}
+
+// Different keys give different encryptions of the same line.
+TEST(RoundTrip, KeysMatter) {
+    const bytes text = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+    std::vector<bytes> results;
+    for (const std::int64_t k : keys_used) {
+        use_key(k);
+        line l(text);
+        nibring::encrypt_line(l.text(), l.length());
+        for (const bytes& other : results) {
+            EXPECT_NE(l.content(), other);
+        }
+        results.push_back(l.content());
+    }
+}
+
+} // namespace
