@@ -47,7 +47,7 @@ std::FILE* console();
 void set_console(std::FILE* sink);
 
 // Pushes the transcript out before a read that may wait for the user. A sink
-// that cannot be written ends the run with status 2.
+// that cannot be written is remembered: the run goes on and its end reports it.
 void flush_console();
 
 // What ends a run early with a status; it must not return. The program-start
@@ -55,7 +55,8 @@ void flush_console();
 using run_end = void (*)(int status);
 void set_run_end(run_end handler);
 
-// Prints message as it stands on the console and ends the run with status.
+// Prints message as it stands on the console and ends the run with status;
+// a transcript that could not be written is named on standard error too.
 [[noreturn]] void fail(const char* message, int status);
 
 // Flushes the transcript at the end of a complete run: 0 when all of it was

@@ -14,10 +14,25 @@ std::FILE* sink = nullptr;
 
 run_end end_handler = exit_process;
 
+// The first write error, kept until the run ends so that it is reported once.
+bool write_failed = false;
+int write_error = 0;
+
+bool flush_sink() {
+    errno = 0;
+    if (std::fflush(console()) != 0 || std::ferror(console()) != 0) {
+        if (!write_failed) {
+            write_failed = true;
+            write_error = errno;
+        }
+    }
+    return !write_failed;
+}
+
 // Names the error on standard error; the transcript itself is what failed.
-void report_write_error(int error) {
+void report_write_error() {
     std::fprintf(stderr, "nibring: cannot write the transcript: %s\n",
-                 error != 0 ? std::strerror(error) : "write error");
+                 write_error != 0 ? std::strerror(write_error) : "write error");
 }
 
 [[noreturn]] void end_run(int status) {
@@ -34,25 +49,20 @@ void set_console(std::FILE* s) { sink = s; }
 
 void set_run_end(run_end handler) { end_handler = handler != nullptr ? handler : exit_process; }
 
-void flush_console() {
-    errno = 0;
-    if (std::fflush(console()) != 0 || std::ferror(console()) != 0) {
-        report_write_error(errno);
-        end_run(2);
-    }
-}
+void flush_console() { flush_sink(); }
 
 [[noreturn]] void fail(const char* message, int status) {
     std::fputs(message, console());
-    // The message's status stands even if the transcript cannot be written.
-    std::fflush(console());
+    // The check's own status stands even when the transcript is lost.
+    if (!flush_sink()) {
+        report_write_error();
+    }
     end_run(status);
 }
 
 int finish_console() {
-    errno = 0;
-    if (std::fflush(console()) != 0 || std::ferror(console()) != 0) {
-        report_write_error(errno);
+    if (!flush_sink()) {
+        report_write_error();
         return 2;
     }
     return 0;
@@ -62,6 +72,8 @@ void reset_console() {
     read_from_stdin();
     sink = nullptr;
     end_handler = exit_process;
+    write_failed = false;
+    write_error = 0;
 }
 
 } // namespace nibring
