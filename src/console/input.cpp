@@ -15,9 +15,11 @@ bool from_memory = false;
 // the source again, so a terminal's end of input is never asked twice.
 bool ended = false;
 
-// One character read ahead: the one behind a lone carriage return, or the one
-// that peek_char has looked at.
-int pending = NOTHING_PENDING;
+// A raw byte read ahead to see whether a carriage return ends a line.
+int raw_pending = NOTHING_PENDING;
+
+// The character peek_char has looked at, already in text form.
+int peeked = NOTHING_PENDING;
 
 int read_source() {
     if (ended) {
@@ -37,6 +39,15 @@ int read_source() {
     return c;
 }
 
+int next_raw() {
+    if (raw_pending != NOTHING_PENDING) {
+        const int c = raw_pending;
+        raw_pending = NOTHING_PENDING;
+        return c;
+    }
+    return read_source();
+}
+
 } // namespace
 
 void read_from_stdin() {
@@ -44,7 +55,7 @@ void read_from_stdin() {
     memory_data = nullptr;
     memory_size = memory_position = 0;
     ended = false;
-    pending = NOTHING_PENDING;
+    raw_pending = peeked = NOTHING_PENDING;
 }
 
 void read_from_memory(const std::uint8_t* data, std::size_t size) {
@@ -53,31 +64,31 @@ void read_from_memory(const std::uint8_t* data, std::size_t size) {
     memory_size = size;
     memory_position = 0;
     ended = false;
-    pending = NOTHING_PENDING;
+    raw_pending = peeked = NOTHING_PENDING;
 }
 
 int take_char() {
-    if (pending != NOTHING_PENDING) {
-        const int c = pending;
-        pending = NOTHING_PENDING;
+    if (peeked != NOTHING_PENDING) {
+        const int c = peeked;
+        peeked = NOTHING_PENDING;
         return c;
     }
-    const int c = read_source();
+    const int c = next_raw();
     if (c == '\r') {
-        const int next = read_source();
+        const int next = next_raw();
         if (next == '\n') {
             return '\n';
         }
-        pending = next;
+        raw_pending = next;
     }
     return c;
 }
 
 int peek_char() {
-    if (pending == NOTHING_PENDING) {
-        pending = take_char();
+    if (peeked == NOTHING_PENDING) {
+        peeked = take_char();
     }
-    return pending;
+    return peeked;
 }
 
 } // namespace nibring
