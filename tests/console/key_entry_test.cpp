@@ -59,6 +59,7 @@ const key_case key_cases[] = {
     {"-\r\n", false, 0, "\n", "a sign alone before CR LF"},
     {"- 5\n", false, 0, " 5\n", "a blank after the sign stops the read"},
     {"--5\n", false, 0, "-5\n", "a second sign stops the read"},
+    {"- 5\r\r\n", false, 0, " 5\r\n", "a CR before CR LF stays a character"},
     {"+", false, 0, "", "a sign at the end of input"},
     {"", false, 0, "", "no input at all"},
     {" \n\t ", false, 0, "", "only white space"},

@@ -28,6 +28,7 @@ const line_case line_cases[] = {
     {"ab\r\n", "ab", "", "CR LF ends the line"},
     {"a\rb\n", "a\rb", "", "a lone CR is a character"},
     {"ab\r", "ab\r", "", "a CR at the end of input is a character"},
+    {"ab\r\r\n", "ab\r", "", "only the CR next to the newline goes"},
     {"ab\0cd\n"s, "ab\0cd"s, "", "NUL is a character"},
     {"\xff\xfe\x80\n", "\xff\xfe\x80", "", "bytes above 0x7f, 0xFF among them"},
     {"abcd", "abcd", "", "end of input ends the line"},
