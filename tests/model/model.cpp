@@ -153,7 +153,10 @@ Tables tables_from_digits(const std::array<std::uint32_t, 16>& digits) {
 
 std::string print_table(const std::array<std::uint32_t, 16>& table) {
     std::string s = "\n";
-    for (std::uint32_t e : table) s += " " + hex(e, 0, false);
+    for (std::uint32_t e : table) {
+        s += ' ';
+        s += hex(e, 0, false);
+    }
     return s + "\n";
 }
 
@@ -161,7 +164,8 @@ std::string print_cycle(const std::array<std::uint32_t, 16>& table) {
     std::string s = "\n";
     std::uint32_t v = table[0];
     for (int i = 0; i < 16; ++i) {
-        s += " " + hex(v, 0, false);
+        s += ' ';
+        s += hex(v, 0, false);
         v = table.at(v);
     }
     return s + "\n";
