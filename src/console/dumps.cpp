@@ -3,6 +3,27 @@
 #include "console/console.hpp"
 
 namespace nibring {
+namespace {
+
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
+
+// A dump line is collected here and written in one piece: a byte-at-a-time
+// printf was most of what a run costs. NUL bytes go out like any other.
+using line_text = std::array<char, 3 * MAX_LINE + 2>;
+
+// Writes what is collected once it cannot take `more` further characters.
+void make_room(line_text& line, std::size_t& used, std::size_t more) {
+    if (used + more > line.size()) {
+        std::fwrite(line.data(), 1, used, console());
+        used = 0;
+    }
+}
+
+void write_line(const line_text& line, std::size_t used) {
+    std::fwrite(line.data(), 1, used, console());
+}
+
+} // namespace
 
 void print_table(const table& t) {
     std::fputs("\n", console());
@@ -23,22 +44,33 @@ void print_cycle(const table& t) {
 }
 
 void dump_hex(const std::uint8_t* text, int n) {
+    line_text line;
+    std::size_t used = 0;
     for (int i = 0; i < n; ++i) {
-        // The byte widened as signed shows 0x80..0xff as ffffff80..ffffffff;
-        // only the last two of the eight digits are printed.
-        const std::int32_t widened = static_cast<std::int8_t>(text[i]);
-        char digits[9];
-        std::snprintf(digits, sizeof digits, "%8.8x", static_cast<std::uint32_t>(widened));
-        std::fprintf(console(), "|%c%c", digits[6], digits[7]);
+        // The last two of the eight digits of the sign-widened byte are the
+        // byte's own two lowercase digits, for 0x80..0xff as for the rest.
+        make_room(line, used, 3);
+        line[used++] = '|';
+        line[used++] = HEX_DIGITS[text[i] >> 4];
+        line[used++] = HEX_DIGITS[text[i] & 15];
     }
-    std::fputs("|\n", console());
+    make_room(line, used, 2);
+    line[used++] = '|';
+    line[used++] = '\n';
+    write_line(line, used);
 }
 
 void dump_chars(const std::uint8_t* text, int n) {
+    line_text line;
+    std::size_t used = 0;
     for (int i = 0; i < n; ++i) {
-        std::fprintf(console(), "%c|", text[i]);
+        make_room(line, used, 2);
+        line[used++] = static_cast<char>(text[i]);
+        line[used++] = '|';
     }
-    std::fputs("\n", console());
+    make_room(line, used, 1);
+    line[used++] = '\n';
+    write_line(line, used);
 }
 
 } // namespace nibring
