@@ -1,0 +1,477 @@
+// The avalanche tool: its key reading, its silent use of the cipher, the
+// figures it derives, and its command line.
+#include "diffusion.hpp"
+
+#include "cipher/cipher.hpp"
+#include "console/console.hpp"
+#include "runner.hpp"
+#include "schedule/schedule.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using diffusion::bytes;
+
+constexpr std::int64_t FLOOR = nibring::KEY_WINDOW_FLOOR;
+constexpr std::int64_t SHIFT = std::int64_t{1} << 40;
+
+bytes text_bytes(std::string_view text) {
+    return bytes(text.begin(), text.end());
+}
+
+// Bytes of every value from a fixed little generator, so cases are repeatable.
+bytes some_line(std::size_t n, std::uint32_t seed) {
+    bytes line(n);
+    for (auto& b : line) {
+        seed = seed * 1664525U + 1013904223U;
+        b = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return line;
+}
+
+int nibble(const bytes& text, std::size_t k) {
+    return k % 2 == 0 ? text[k / 2] & 15 : text[k / 2] >> 4;
+}
+
+std::size_t bits_differing(const bytes& a, const bytes& b) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(a[i] ^ b[i])));
+    }
+    return count;
+}
+
+bytes flip_bit(bytes line, std::size_t bit) {
+    line[bit / 8] = static_cast<std::uint8_t>(line[bit / 8] ^ (1U << (bit % 8)));
+    return line;
+}
+
+// s0 = F[a] ^ F[F[a]], then each stream value is F of the one before.
+std::vector<std::uint32_t> stream(std::uint32_t a, std::size_t count) {
+    const auto& f = nibring::forward_table;
+    std::vector<std::uint32_t> s{f[a] ^ f[f[a]]};
+    while (s.size() < count) {
+        s.push_back(f[s.back()]);
+    }
+    return s;
+}
+
+const std::int64_t KEYS[] = {0x10123456789, FLOOR, FLOOR + SHIFT - 1, 0xFFFFFFFFFF, 0x8000000000};
+
+// ---- The key, read and windowed as the run does ---------------------------
+
+TEST(DiffusionKey, ReadsTheKeyLineAsTheRunDoes) {
+    struct Case {
+        const char* text;
+        std::int64_t entered;
+        std::int64_t used;
+    };
+    const Case cases[] = {
+        {"0123456789", 0x0123456789, 0x10123456789}, // below the floor: moved up by 2^40
+        {"0x183BBBABFF", FLOOR, FLOOR},              // the floor itself stays
+        {"183bbbabfe", FLOOR - 1, FLOOR - 1 + SHIFT},
+        {"FFFFFFFFFF", 0xFFFFFFFFFF, 0xFFFFFFFFFF},
+        {"-1", 0xFFFFFFFFFF, 0xFFFFFFFFFF}, // all 64 bits set, then masked
+        {" \t\n\nabcdef0123456789 rest", 0x0123456789, 0x10123456789}, // the last ten digits
+        {"12\r\n", 0x12, 0x12 + SHIFT},
+        {"", 0, SHIFT}, // no digit: the key keeps its start value 0
+        {"zz", 0, SHIFT},
+    };
+    for (const auto& c : cases) {
+        const diffusion::key_pair k = diffusion::read_key_text(c.text);
+        EXPECT_EQ(k.entered, c.entered) << testsupport::escaped(c.text);
+        EXPECT_EQ(k.used, c.used) << testsupport::escaped(c.text);
+    }
+}
+
+// ---- Silent encryption through the stage report ---------------------------
+
+// The run documented in the README: key 0123456789, line abcd.
+TEST(DiffusionStages, RecordsTheFiveStagesOfTheDocumentedRun) {
+    diffusion::use_key(diffusion::read_key_text("0123456789").used);
+    const std::uint32_t cycle[16] = {2, 8, 0xc, 6, 0xa, 0xe, 9, 3, 7, 1, 5, 0xb, 0xf, 0xd, 4, 0};
+    std::uint32_t x = 0;
+    for (const auto next : cycle) {
+        EXPECT_EQ(nibring::forward_table[x], next);
+        x = next;
+    }
+    const diffusion::stage_texts st = diffusion::encrypt_stages(text_bytes("abcd"));
+    const bytes expected[diffusion::STAGES] = {{0xd1, 0x77, 0x54, 0x8d},
+                                               {0xe6, 0xca, 0x07, 0xa0},
+                                               {0xbb, 0xac, 0x29, 0xb0},
+                                               {0x0b, 0xb7, 0x72, 0xcc},
+                                               {0x9b, 0x19, 0xb4, 0xe4}};
+    for (std::size_t s = 0; s < diffusion::STAGES; ++s) {
+        EXPECT_EQ(st[s], expected[s]) << diffusion::STAGE_NAMES[s];
+    }
+}
+
+TEST(DiffusionStages, PrintsNothingAndLeavesTheCipherSilent) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = ::open_memstream(&buffer, &size);
+    ASSERT_NE(memory, nullptr);
+    nibring::set_console(memory);
+    diffusion::use_key(0x10123456789);
+    diffusion::encrypt_stages(some_line(20, 1));
+    // Afterwards a direct encryption is silent too: nothing of the recorder
+    // reaches the console.
+    nibring::line_buffer line{};
+    const bytes text = some_line(20, 2);
+    std::copy(text.begin(), text.end(), nibring::text_of(line));
+    nibring::encrypt_line(nibring::text_of(line), 20);
+    nibring::set_console(nullptr);
+    std::fclose(memory);
+    EXPECT_EQ(size, 0U) << std::string(buffer, size);
+    std::free(buffer);
+}
+
+TEST(DiffusionStages, RefusesLengthsEncryptionWouldNotTake) {
+    diffusion::use_key(FLOOR);
+    for (const std::size_t n : {0U, 1U, 3U, 81U, 200U}) {
+        EXPECT_THROW(diffusion::encrypt_stages(bytes(n, 'a')), std::length_error) << n;
+        EXPECT_FALSE(diffusion::length_refusal(n).empty()) << n;
+    }
+    for (const std::size_t n : {4U, 80U}) {
+        EXPECT_TRUE(diffusion::length_refusal(n).empty()) << n;
+        EXPECT_NO_THROW(diffusion::encrypt_stages(bytes(n, 'a'))) << n;
+    }
+    EXPECT_NE(diffusion::length_refusal(3).find('4'), std::string::npos);
+    EXPECT_NE(diffusion::length_refusal(81).find("80"), std::string::npos);
+}
+
+// ---- The first keystream pass, worked out from its definition -------------
+
+// Outside low(0) the pass XORs each nibble with a stream drawn from low(0)
+// alone: the flip goes through as it is.
+TEST(DiffusionKeystream, AFlipOutsideLowZeroChangesOnlyThatBit) {
+    for (const std::int64_t key : KEYS) {
+        diffusion::use_key(key);
+        for (const std::size_t n : {4U, 5U, 17U, 80U}) {
+            const bytes line = some_line(n, static_cast<std::uint32_t>(n + 7));
+            const bytes base = diffusion::encrypt_stages(line)[0];
+            for (std::size_t bit = 4; bit < 8 * n; ++bit) {
+                const bytes after = diffusion::encrypt_stages(flip_bit(line, bit))[0];
+                ASSERT_EQ(after, flip_bit(base, bit))
+                    << "key " << key << " n " << n << " bit " << bit;
+            }
+        }
+    }
+}
+
+// A flip in low(0) changes the stream's seed a to a'. Ring position k >= 1
+// is XORed with s(2n-1-k); F is one cycle, so streams that start apart stay
+// apart at every position, and streams that start together are equal.
+TEST(DiffusionKeystream, AFlipInLowZeroMovesEveryNibbleOrNone) {
+    const std::size_t n = 9;
+    bool seen_same_seed = false;
+    bool seen_other_seed = false;
+    for (std::int64_t key = FLOOR; key < FLOOR + 2000 && !(seen_same_seed && seen_other_seed);
+         key += 37) {
+        diffusion::use_key(key);
+        for (std::uint32_t a = 0; a < 16; ++a) {
+            for (unsigned t = 0; t < 4; ++t) {
+                const std::uint32_t other = a ^ (1U << t);
+                const auto s = stream(a, 2 * n - 1);
+                const auto s_other = stream(other, 2 * n - 1);
+                bytes line = some_line(n, a * 4 + t);
+                line[0] = static_cast<std::uint8_t>((line[0] & 0xF0) | a);
+                const bytes base = diffusion::encrypt_stages(line)[0];
+                const bytes after = diffusion::encrypt_stages(flip_bit(line, t))[0];
+                EXPECT_EQ(nibble(base, 0) ^ nibble(after, 0), 1 << t);
+                for (std::size_t k = 1; k < 2 * n; ++k) {
+                    const auto j = 2 * n - 1 - k;
+                    ASSERT_EQ(static_cast<std::uint32_t>(nibble(base, k) ^ nibble(after, k)),
+                              s[j] ^ s_other[j])
+                        << "key " << key << " a " << a << " t " << t << " k " << k;
+                    if (s[0] != s_other[0]) {
+                        ASSERT_NE(nibble(base, k), nibble(after, k));
+                    }
+                }
+                if (s[0] == s_other[0]) {
+                    seen_same_seed = true;
+                    EXPECT_EQ(bits_differing(base, after), 1U);
+                } else {
+                    seen_other_seed = true;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(seen_same_seed) << "no key in the search gave two low(0) values one s0";
+    EXPECT_TRUE(seen_other_seed);
+}
+
+// ---- The figures of one sample --------------------------------------------
+
+TEST(DiffusionAnalysis, FirstStageFiguresFollowFromTheKeystream) {
+    const std::size_t n = 6;
+    const std::size_t bits = 8 * n;
+    const std::size_t nibbles = 2 * n;
+    for (const std::int64_t key : KEYS) {
+        const diffusion::key_pair k = diffusion::window_key(key);
+        const bytes line = some_line(n, static_cast<std::uint32_t>(key));
+        diffusion::analysis a(n);
+        a.add_sample(k, line);
+        ASSERT_EQ(a.samples(), 1U);
+
+        const std::uint32_t low0 = line[0] & 15U;
+        unsigned same_seed = 0;
+        for (unsigned t = 0; t < 4; ++t) {
+            same_seed += stream(low0, 1)[0] == stream(low0 ^ (1U << t), 1)[0] ? 1U : 0U;
+        }
+        // Each column outside low(0) has one changed bit, in its own nibble.
+        for (std::size_t b = 4; b < bits; ++b) {
+            for (std::size_t row = 0; row < nibbles; ++row) {
+                EXPECT_DOUBLE_EQ(a.heat(0, row, b), row == b / 4 ? 0.25 : 0.0)
+                    << "bit " << b << " nibble " << row;
+            }
+        }
+        // A flip of bit t of low(0) changes it by that bit, and ring position
+        // k >= 1 by the difference of the two streams at s(2n-1-k).
+        for (unsigned t = 0; t < 4; ++t) {
+            const auto s = stream(low0, nibbles - 1);
+            const auto s_other = stream(low0 ^ (1U << t), nibbles - 1);
+            EXPECT_DOUBLE_EQ(a.heat(0, 0, t), 0.25);
+            for (std::size_t row = 1; row < nibbles; ++row) {
+                const auto j = nibbles - 1 - row;
+                EXPECT_DOUBLE_EQ(a.heat(0, row, t), std::popcount(s[j] ^ s_other[j]) / 4.0)
+                    << "bit " << t << " nibble " << row;
+            }
+        }
+        const auto& first = a.stage(0);
+        EXPECT_EQ(first.bits.count, bits);
+        EXPECT_DOUBLE_EQ(first.bits.min, 1.0 / static_cast<double>(bits));
+        EXPECT_EQ(first.one_bit, bits - 4 + same_seed);
+        // Input nibble 0 reaches everything unless all four flips keep s0.
+        const double reach0 = same_seed == 4 ? 1.0 : static_cast<double>(nibbles);
+        const double expected_reach =
+            (static_cast<double>(nibbles - 1) + reach0) / static_cast<double>(nibbles * nibbles);
+        EXPECT_NEAR(first.reach.mean(), expected_reach, 1e-12);
+        EXPECT_EQ(first.reach.count, nibbles);
+        EXPECT_EQ(a.key_flips().bits.count, 40U);
+        // The analysis leaves the sample's own tables in place.
+        nibring::table f = nibring::forward_table;
+        diffusion::use_key(k.used);
+        EXPECT_EQ(f, nibring::forward_table);
+    }
+}
+
+TEST(DiffusionAnalysis, SamplesFollowThePlan) {
+    diffusion::plan p;
+    p.fixed_key = true;
+    p.key = diffusion::window_key(0x0123456789);
+    p.fixed_line = true;
+    p.line = text_bytes("abcd");
+    p.samples = 50;
+    EXPECT_EQ(diffusion::run_plan(p).samples(), 1U); // nothing left to draw
+    p.fixed_line = false;
+    p.length = 5;
+    p.samples = 3;
+    const diffusion::analysis a = diffusion::run_plan(p);
+    EXPECT_EQ(a.samples(), 3U);
+    EXPECT_EQ(a.length(), 5U);
+    EXPECT_EQ(a.stage(4).bits.count, 3U * 40U);
+    EXPECT_EQ(a.key_flips().bits.count, 3U * 40U);
+}
+
+// ---- The run's transcript is untouched by the tool ------------------------
+
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(DiffusionSeam, TheRunStillPrintsItsTranscript) {
+    // Use the tool's seam first, so that anything it left behind would show.
+    diffusion::use_key(FLOOR);
+    diffusion::encrypt_stages(some_line(12, 3));
+
+    const testsupport::Outcome o = testsupport::run_in_process("0123456789\nabcd\n");
+    EXPECT_EQ(o.status, 0);
+    const char* titles[] = {" before Morv ", " after  Morv ", "after pass 1",
+                            "after pass 2",  "after pass 3",  " before Morv ",
+                            " after  Morv ", "  encrypted ",  " string is 4 "};
+    std::size_t at = o.out.find(" i= 4\n");
+    ASSERT_NE(at, std::string::npos) << testsupport::escaped(o.out);
+    for (const char* title : titles) {
+        at = o.out.find(std::string("\n") + title, at);
+        ASSERT_NE(at, std::string::npos) << title << "\n" << testsupport::escaped(o.out);
+        ++at;
+    }
+
+    const std::filesystem::path known = NIBRING_KNOWN_DIR;
+    if (!std::filesystem::is_directory(known)) {
+        return; // no expected transcripts yet: the titles above are the check
+    }
+    int compared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(known)) {
+        if (entry.path().extension() != ".in") {
+            continue;
+        }
+        auto out_path = entry.path();
+        auto status_path = entry.path();
+        out_path.replace_extension(".out");
+        status_path.replace_extension(".status");
+        if (!std::filesystem::exists(out_path) || !std::filesystem::exists(status_path)) {
+            continue;
+        }
+        diffusion::encrypt_stages(some_line(30, 4));
+        const auto run = testsupport::run_in_process(slurp(entry.path()));
+        EXPECT_EQ(run.out, slurp(out_path)) << entry.path();
+        EXPECT_EQ(run.status, std::atoi(slurp(status_path).c_str())) << entry.path();
+        ++compared;
+    }
+    RecordProperty("known_transcripts", compared);
+}
+
+// ---- The command line -------------------------------------------------------
+
+struct tool_run {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+std::string read_back(const std::string& path) {
+    return slurp(path);
+}
+
+tool_run run_tool(std::vector<std::string> args) {
+    char out_name[] = "/tmp/nibring-diffusion-out-XXXXXX";
+    char err_name[] = "/tmp/nibring-diffusion-err-XXXXXX";
+    const int out_fd = ::mkstemp(out_name);
+    const int err_fd = ::mkstemp(err_name);
+    if (out_fd < 0 || err_fd < 0) {
+        throw std::runtime_error("mkstemp failed");
+    }
+    ::close(out_fd);
+    ::close(err_fd);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_name, O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err_name, O_WRONLY | O_TRUNC, 0);
+    std::string program = NIBRING_DIFFUSION_BINARY;
+    std::vector<char*> argv{program.data()};
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    tool_run r;
+    if (spawned == 0) {
+        int wait_status = 0;
+        ::waitpid(pid, &wait_status, 0);
+        r.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    }
+    r.out = read_back(out_name);
+    r.err = read_back(err_name);
+    ::unlink(out_name);
+    ::unlink(err_name);
+    if (spawned != 0) {
+        throw std::runtime_error("cannot start " + program);
+    }
+    return r;
+}
+
+TEST(DiffusionTool, BadOptionsGiveOneLineAndStatusTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says; // a word the message must hold
+    };
+    const std::string long_line(81, 'x');
+    const Case cases[] = {
+        {{"--frobnicate"}, "--frobnicate"},
+        {{"stray"}, "stray"},
+        {{"--key"}, "--key"},
+        {{"--samples", "0"}, "--samples"},
+        {{"--samples", "many"}, "--samples"},
+        {{"--seed", "-3"}, "--seed"},
+        {{"--length", "3"}, "4"},
+        {{"--length", "81"}, "80"},
+        {{"--length", "ten"}, "--length"},
+        {{"--line", "abc"}, "4"},                // encryption refuses it
+        {{"--line", long_line}, "cut it to 80"}, // the run would cut it
+        {{"--line", "abcdef", "--length", "6"}, "--length"},
+        {{"--svg", ""}, "--svg"},
+    };
+    for (const auto& c : cases) {
+        const tool_run r = run_tool(c.args);
+        const std::string shown = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+        EXPECT_EQ(r.status, 2) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+        ASSERT_FALSE(r.err.empty()) << shown;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << shown << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("nibring-diffusion: ", 0), 0U) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << ": " << r.err;
+    }
+}
+
+TEST(DiffusionTool, TakesLinesOfFourToEightyCharacters) {
+    for (const std::size_t n : {4U, 80U}) {
+        const tool_run r = run_tool({"--key", "0123456789", "--line", std::string(n, 'q')});
+        EXPECT_EQ(r.status, 0) << n << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find("lines of " + std::to_string(n) + " bytes"), std::string::npos);
+    }
+}
+
+TEST(DiffusionTool, PrintsTheTableAndNothingOfTheCipher) {
+    const tool_run r = run_tool({"--key", "0123456789", "--line", "abcd"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("entered 0123456789, used 10123456789"), std::string::npos) << r.out;
+    std::size_t at = 0;
+    for (const char* name : diffusion::STAGE_NAMES) {
+        at = r.out.find(std::string("\n") + name + " ", at);
+        ASSERT_NE(at, std::string::npos) << name << "\n" << r.out;
+    }
+    EXPECT_NE(r.out.find("\nkey bit flip"), std::string::npos);
+    EXPECT_NE(r.out.find("0.5"), std::string::npos); // the ideal is named
+    EXPECT_EQ(r.out.find("Morv"), std::string::npos);
+    EXPECT_EQ(r.out.find("after pass 1|"), std::string::npos);
+
+    const tool_run help = run_tool({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: nibring-diffusion", 0), 0U);
+}
+
+TEST(DiffusionTool, WritesThePictureOrSaysWhyNot) {
+    const std::string path = ::testing::TempDir() + "nibring-diffusion-test.svg";
+    const tool_run r = run_tool({"--length", "5", "--samples", "4", "--svg", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string svg = slurp(path);
+    std::remove(path.c_str());
+    EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0U);
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+    for (const char* title :
+         {"1. after the first keystream pass", "2. after pass 1", "3. after pass 2",
+          "4. after pass 3", "5. after the last keystream"}) {
+        EXPECT_NE(svg.find(title), std::string::npos) << title;
+    }
+    EXPECT_NE(svg.find("0.5 ideal"), std::string::npos);
+
+    const tool_run bad =
+        run_tool({"--length", "5", "--samples", "1", "--svg", "/nonexistent-dir/picture.svg"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << bad.err;
+}
+
+} // namespace
