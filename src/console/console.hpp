@@ -16,6 +16,18 @@ inline constexpr int MAX_LINE = 80;
 // Keys entered below this are moved up by 2^40, so that the 2^40 keys map one
 // to one onto keys used from the floor to floor + 2^40 - 1, all below 15!.
 inline constexpr std::int64_t KEY_WINDOW_FLOOR = 0x183BBBABFF;
+inline constexpr std::int64_t KEY_WINDOW_SIZE = std::int64_t{1} << 40;
+
+// The key entered for a number read: its low 40 bits.
+constexpr std::int64_t key_entered_of(std::int64_t number) {
+    return number & (KEY_WINDOW_SIZE - 1);
+}
+
+// The key used for a key entered: moved up by 2^40 when below the floor. The
+// key entered is never negative, so the signed comparison decides.
+constexpr std::int64_t key_used_of(std::int64_t entered) {
+    return entered < KEY_WINDOW_FLOOR ? entered + KEY_WINDOW_SIZE : entered;
+}
 
 // One scratch byte, MAX_LINE text bytes and the terminator.
 using line_buffer = std::array<std::uint8_t, MAX_LINE + 2>;

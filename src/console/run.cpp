@@ -5,20 +5,15 @@
 namespace nibring {
 namespace {
 
-constexpr std::int64_t KEY_MASK = (std::int64_t{1} << 40) - 1;
-constexpr std::int64_t KEY_WINDOW_SHIFT = std::int64_t{1} << 40;
-
 unsigned long long key_bits() { return static_cast<unsigned long long>(key); }
 
 void enter_key() {
     std::fprintf(console(), "sizeof b4 %u \n", 4U);
     std::fputs(" enter a 10 digit hex password for 40 bit key \n", console());
     read_key();
-    key &= KEY_MASK;
+    key = key_entered_of(key);
     std::fprintf(console(), " key entered is %010llX \n", key_bits());
-    if (key < KEY_WINDOW_FLOOR) {
-        key += KEY_WINDOW_SHIFT;
-    }
+    key = key_used_of(key);
     std::fprintf(console(), " key used is   %011llX \n", key_bits());
 }
 

@@ -14,8 +14,6 @@
 namespace diffusion {
 namespace {
 
-constexpr std::int64_t KEY_MASK = (std::int64_t{1} << KEY_BITS) - 1;
-constexpr std::int64_t KEY_WINDOW_SHIFT = std::int64_t{1} << KEY_BITS;
 
 [[gnu::format(printf, 2, 3)]] void appendf(std::string& out, const char* format, ...) {
     char chunk[512];
@@ -105,8 +103,8 @@ const std::array<const char*, STAGES> STAGE_NAMES{
 
 key_pair window_key(std::int64_t number) {
     key_pair k;
-    k.entered = number & KEY_MASK;
-    k.used = k.entered < nibring::KEY_WINDOW_FLOOR ? k.entered + KEY_WINDOW_SHIFT : k.entered;
+    k.entered = nibring::key_entered_of(number);
+    k.used = nibring::key_used_of(k.entered);
     return k;
 }
 
@@ -122,7 +120,7 @@ key_pair read_key_text(std::string_view text) {
 }
 
 void use_key(std::int64_t used) {
-    if (used < nibring::KEY_WINDOW_FLOOR || used >= nibring::KEY_WINDOW_FLOOR + KEY_WINDOW_SHIFT) {
+    if (used < nibring::KEY_WINDOW_FLOOR || used >= nibring::KEY_WINDOW_FLOOR + nibring::KEY_WINDOW_SIZE) {
         throw std::out_of_range("key used outside the key window");
     }
     nibring::key = used;
