@@ -33,25 +33,6 @@ std::FILE* dev_null() {
     return sink;
 }
 
-// The same output as the run's own receiver of the stages, which is private
-// to the run.
-void print_stage_as_run(stage at, unsigned pass, const std::uint8_t* text, int n) {
-    switch (at) {
-    case stage::keystream_in:
-        std::fputs(" before Morv ", console());
-        dump_hex(text, n);
-        std::fputs(" after  Morv ", console());
-        break;
-    case stage::keystream_out:
-        dump_hex(text, n);
-        break;
-    case stage::pass_done:
-        std::fprintf(console(), "after pass %u", pass);
-        dump_hex(text, n);
-        break;
-    }
-}
-
 void use_key(std::int64_t used) {
     reset_schedule();
     key = used;
@@ -90,7 +71,7 @@ template <direction way, reports shown> void BM_cipher(benchmark::State& state) 
     reset_console();
     use_key(0x0123456789 + KEY_SPAN);
     set_console(dev_null());
-    set_stage_report(shown == reports::printed ? print_stage_as_run : nullptr);
+    set_stage_report(shown == reports::printed ? print_stage : nullptr);
     line_buffer line{};
     std::uint8_t* const text = text_of(line);
     for (int i = 0; i < n; ++i) {

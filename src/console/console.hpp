@@ -2,6 +2,7 @@
 // of one input layer, the diagnostic dumps, and the one way a run ends early.
 #pragma once
 
+#include "cipher/cipher.hpp"
 #include "schedule/schedule.hpp"
 
 #include <array>
@@ -94,6 +95,11 @@ void dump_hex(const std::uint8_t* text, int n);
 // Each byte as it is, NUL and control characters included, then a bar; then
 // a newline.
 void dump_chars(const std::uint8_t* text, int n);
+
+// The receiver of the cipher's stages that the run installs: " before Morv "
+// and the dump, then " after  Morv " before the pass changes the text and the
+// dump behind it after; "after pass %u" and the dump after each pass.
+void print_stage(stage at, unsigned pass, const std::uint8_t* text, int n);
 
 // ---- Entry and the run -------------------------------------------------------
 

@@ -60,8 +60,8 @@ void decrypt_phase(std::uint8_t* text, int n) {
     show_result("  decrypted ", text, n);
 }
 
-// The passes' stages as the console shows them; " after  Morv " goes out
-// before the pass changes the text, and the dump behind it after.
+} // namespace
+
 void print_stage(stage at, unsigned pass, const std::uint8_t* text, int n) {
     switch (at) {
     case stage::keystream_in:
@@ -78,8 +78,6 @@ void print_stage(stage at, unsigned pass, const std::uint8_t* text, int n) {
         break;
     }
 }
-
-} // namespace
 
 int run() {
     set_stage_report(print_stage);
