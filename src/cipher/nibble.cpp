@@ -5,6 +5,13 @@ namespace nibring {
 
 std::uint8_t pair_scratch = 0;
 
+namespace {
+
+// Ring positions count modulo 2n, from either side.
+int ring_position(int n, int k) { return (k % (2 * n) + 2 * n) % (2 * n); }
+
+} // namespace
+
 int get_nibble(const std::uint8_t* text, int index, int half) {
     const unsigned byte = text[index];
     return static_cast<int>(half == 0 ? byte & 15U : byte >> 4);
@@ -20,12 +27,12 @@ void put_nibble(std::uint8_t* text, int index, int half, int value) {
 }
 
 int get_ring_nibble(const std::uint8_t* text, int n, int k) {
-    const int position = (k % (2 * n) + 2 * n) % (2 * n);
+    const int position = ring_position(n, k);
     return get_nibble(text, position / 2, position % 2);
 }
 
 void put_ring_nibble(std::uint8_t* text, int n, int k, int value) {
-    const int position = (k % (2 * n) + 2 * n) % (2 * n);
+    const int position = ring_position(n, k);
     put_nibble(text, position / 2, position % 2, value);
 }
 
