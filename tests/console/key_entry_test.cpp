@@ -45,6 +45,8 @@ const key_case key_cases[] = {
     {"0123456789\r\nline\n", true, 0x0123456789, "\nline\n", "CR LF line end"},
     {"\r\n\r\n12\r\n", true, 0x12, "\n", "CR LF empty lines first"},
     {"12\rzz\n", true, 0x12, "\n", "a lone CR is text behind"},
+    {"\r9876543210\n", true, 0x9876543210, "\n", "a lone CR ahead is white space"},
+    {"\r\0"s, false, 0, "\0"s, "a lone CR ahead of a NUL"},
     {"12\0zz\n"s, true, 0x12, "\n", "NUL behind the number"},
     {"12\xff\xfe\n", true, 0x12, "\n", "bytes above 0x7f behind"},
     {"12", true, 0x12, "", "end of input inside the number"},

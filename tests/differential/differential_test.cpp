@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -152,5 +155,26 @@ TEST_P(Differential, ProgramAgreesWithTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, Differential, testing::Range(0, SHARDS));
+
+// Every input that ever found a fault, replayed against the model.
+TEST(Regression, InputsThatOnceFoundAFault) {
+    int replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(REGRESSION_DIR)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        const std::string input = bytes.str();
+        SCOPED_TRACE(entry.path().filename().string() + ": " + escaped(input));
+        const model::Outcome want = model::run(input);
+        const testsupport::Outcome binary = testsupport::run_binary(input);
+        const testsupport::Outcome memory = testsupport::run_in_process(input);
+        EXPECT_EQ(binary.status, want.status);
+        EXPECT_EQ(memory.status, want.status);
+        EXPECT_TRUE(binary.out == want.out) << "binary " << difference(binary.out, want.out);
+        EXPECT_TRUE(memory.out == want.out) << "in-process " << difference(memory.out, want.out);
+        ++replayed;
+    }
+    EXPECT_GT(replayed, 0);
+}
 
 } // namespace
