@@ -10,7 +10,7 @@
 // nothing less.
 #include "console/console.hpp"
 #include "schedule/schedule.hpp"
-#include "text_mode.hpp"
+#include "fuzz_support.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,18 +19,8 @@
 
 namespace {
 
-void check(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "key_fuzz: check failed: %s\n", what);
-        __builtin_trap();
-    }
-}
-
-// The key read never ends the run.
-[[noreturn]] void unexpected_end(int status) {
-    std::fprintf(stderr, "key_fuzz: the key read ended the run with status %d\n", status);
-    __builtin_trap();
-}
+using fuzzsupport::check;
+using fuzzsupport::unexpected_end;
 
 // The key before the read; a read that takes no digit must leave it so.
 constexpr std::int64_t UNTOUCHED = 0x5a5a5a5a5a5a5a5a;

@@ -6,7 +6,7 @@
 // read_line must store exactly that, put the terminator behind it, print
 // " i= n", and touch neither the scratch byte nor anything past the terminator.
 #include "console/console.hpp"
-#include "text_mode.hpp"
+#include "fuzz_support.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,18 +17,8 @@
 
 namespace {
 
-void check(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "line_fuzz: check failed: %s\n", what);
-        __builtin_trap();
-    }
-}
-
-// The line read never ends the run.
-[[noreturn]] void unexpected_end(int status) {
-    std::fprintf(stderr, "line_fuzz: the line read ended the run with status %d\n", status);
-    __builtin_trap();
-}
+using fuzzsupport::check;
+using fuzzsupport::unexpected_end;
 
 // What the buffer holds before the read wherever the read must not write.
 constexpr std::uint8_t UNTOUCHED = 0xa5;

@@ -5,6 +5,7 @@
 // is the hex of its character dump). A line of fewer than 4 characters ends
 // the run with status 1 and the length message; any longer one runs to the end
 // with status 0, and the decrypted text, dump and string alike, is the line.
+#include "fuzz_support.hpp"
 #include "cipher/cipher.hpp"
 #include "console/console.hpp"
 #include "schedule/schedule.hpp"
@@ -18,6 +19,8 @@
 #include <string_view>
 
 namespace {
+
+using fuzzsupport::check;
 
 std::jmp_buf landing;
 int landed_status = -1;
@@ -35,13 +38,6 @@ int run_caught() {
         return landed_status;
     }
     return nibring::run();
-}
-
-void check(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "run_fuzz: check failed: %s\n", what);
-        __builtin_trap();
-    }
 }
 
 struct transcript {

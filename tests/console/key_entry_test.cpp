@@ -69,14 +69,6 @@ const key_case key_cases[] = {
     {"\xff" "12\n", false, 0, "\xff" "12\n", "0xFF first"},
 };
 
-std::string drain_input() {
-    std::string rest;
-    for (int c = nibring::take_char(); c != nibring::END_OF_INPUT; c = nibring::take_char()) {
-        rest += static_cast<char>(c);
-    }
-    return rest;
-}
-
 TEST(KeyRead, StoresTheNumberAndLeavesTheRest) {
     for (const key_case& row : key_cases) {
         SCOPED_TRACE(row.why);
@@ -89,7 +81,7 @@ TEST(KeyRead, StoresTheNumberAndLeavesTheRest) {
             row.stores ? row.value : static_cast<std::uint64_t>(UNTOUCHED);
         EXPECT_EQ(static_cast<std::uint64_t>(nibring::key), expected)
             << "input " << testsupport::hex(row.line);
-        EXPECT_EQ(testsupport::hex(drain_input()), testsupport::hex(row.rest));
+        EXPECT_EQ(testsupport::hex(testsupport::rest_of_input()), testsupport::hex(row.rest));
     }
     nibring::reset_console();
     nibring::reset_schedule();
@@ -110,7 +102,7 @@ TEST(KeyRead, LongNumbersKeepTheirLastSixteenDigits) {
         nibring::read_key();
         const std::uint64_t last16 = std::stoull(number.substr(number.size() - 16), nullptr, 16);
         EXPECT_EQ(static_cast<std::uint64_t>(nibring::key), last16) << digits << " digits";
-        EXPECT_EQ(drain_input(), "\nnext");
+        EXPECT_EQ(testsupport::rest_of_input(), "\nnext");
     }
     nibring::reset_console();
     nibring::reset_schedule();
@@ -125,7 +117,7 @@ TEST(KeyRead, AnEndlessKeyLineIsThrownAway) {
     nibring::read_from_memory(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
     nibring::read_key();
     EXPECT_EQ(nibring::key, 0x42);
-    EXPECT_EQ(drain_input(), "\nnext");
+    EXPECT_EQ(testsupport::rest_of_input(), "\nnext");
     nibring::reset_console();
     nibring::reset_schedule();
 }

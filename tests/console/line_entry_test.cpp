@@ -63,11 +63,7 @@ TEST(LineEntry, ReadsOneLine) {
         EXPECT_EQ(buffer[static_cast<std::size_t>(n) + 1], 0) << "terminator";
         EXPECT_EQ(buffer[0], 0xEE) << "the scratch byte is never touched";
         EXPECT_EQ(out, " i= " + std::to_string(row.line.size()) + "\n");
-        std::string rest;
-        for (int c = nibring::take_char(); c != nibring::END_OF_INPUT; c = nibring::take_char()) {
-            rest += static_cast<char>(c);
-        }
-        EXPECT_EQ(testsupport::hex(rest), testsupport::hex(row.rest));
+        EXPECT_EQ(testsupport::hex(testsupport::rest_of_input()), testsupport::hex(row.rest));
     }
     nibring::reset_console();
 }

@@ -160,6 +160,14 @@ Outcome run_in_process(std::string_view input) {
     return outcome;
 }
 
+std::string rest_of_input() {
+    std::string rest;
+    for (int c = nibring::take_char(); c != nibring::END_OF_INPUT; c = nibring::take_char()) {
+        rest += static_cast<char>(c);
+    }
+    return rest;
+}
+
 std::string hex(std::string_view bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string text = "|";

@@ -39,6 +39,9 @@ template <typename Body> Ended catch_run_end(Body body) {
     return catch_run_end([](void* c) { (*static_cast<Body*>(c))(); }, &body);
 }
 
+// What the input layer has left unread, taken to its end.
+std::string rest_of_input();
+
 // The bytes as |xx|xx| hex, for failure messages.
 std::string hex(std::string_view bytes);
 
