@@ -47,10 +47,13 @@ void rotate_left(std::uint8_t* text, int n);
 // ---- Stage reports -------------------------------------------------------
 
 // The stages at which the cipher shows the text: on entry to a keystream
-// pass, on leaving it, and after each of the three passes of encryption.
-enum class stage : std::uint8_t { keystream_in, keystream_out, pass_done };
+// pass, on leaving it, after each of the three passes of encryption, and
+// after each of the three inverse passes of decryption (which the run does not
+// print).
+enum class stage : std::uint8_t { keystream_in, keystream_out, pass_done, inverse_pass_done };
 
-// Receives every stage; pass is 1..3 for pass_done and 0 otherwise. The text
+// Receives every stage; pass is 1..3 for pass_done and inverse_pass_done (in
+// the order they run: inverse pass 1 undoes pass 3) and 0 otherwise. The text
 // is shown, never changed, through it.
 using stage_report = void (*)(stage at, unsigned pass, const std::uint8_t* text, int n);
 
@@ -61,8 +64,31 @@ void set_stage_report(stage_report report);
 // Hands a stage to the installed receiver, if there is one.
 void report_stage(stage at, unsigned pass, const std::uint8_t* text, int n);
 
-// Puts the pair scratch and the stage report back to their program-start
-// values.
+// One nibble of a substitution pass, as it was computed. Encryption walks up
+// the ring: index = (right + (left ^ in)) mod 16 and out = F[index]. Decryption
+// walks down: index = in and out = left ^ (B[in] - right), low 4 bits. left and
+// right are the ring neighbours as the walk sees them at that moment.
+struct substitution_step {
+    bool inverse;   // a step of decryption's inverse pass
+    unsigned pass;  // 1..3, counted as the passes run
+    int position;   // ring position k, 0..2n-1
+    int left;       // ring nibble k - 1
+    int right;      // ring nibble k + 1
+    int in;         // ring nibble k before the step
+    unsigned index; // the table entry looked up
+    int out;        // ring nibble k after the step
+};
+
+// Receives every substitution step; nullptr (the program-start value) reports
+// none. Only tools that explain a pass install one.
+using step_report = void (*)(const substitution_step& step);
+void set_step_report(step_report report);
+
+// Hands a step to the installed receiver, if there is one.
+void report_step(const substitution_step& step);
+
+// Puts the pair scratch, the stage report and the step report back to their
+// program-start values.
 void reset_cipher();
 
 // ---- Passes ---------------------------------------------------------------
@@ -89,10 +115,10 @@ void keystream_pass(std::uint8_t* text, int n);
 void encrypt_line(std::uint8_t* text, std::uint32_t n);
 
 // Undoes encrypt_line with the same tables: keystream pass, three times
-// rotate_left and the inverse substitution through the backward table,
-// keystream pass; the terminator is zero on return. Refuses a length below 4
-// exactly as encrypt_line does, so that a direct caller can never walk below
-// the text.
+// rotate_left and the inverse substitution through the backward table, each
+// followed by an inverse_pass_done report, keystream pass; the terminator is zero on return.
+// Refuses a length below 4 exactly as encrypt_line does, so that a direct caller can never walk
+// below the text.
 void decrypt_line(std::uint8_t* text, std::uint32_t n);
 
 } // namespace nibring

@@ -9,13 +9,15 @@ namespace {
 // Walking down, the right neighbour is already restored (at k = 2n-1 it is
 // low(0) as the rotation left it) and the left one is not (at k = 0 it is the
 // high(n-1) restored first). A negative difference keeps its low 4 bits.
-void unsubstitute(std::uint8_t* text, int n) {
+void unsubstitute(std::uint8_t* text, int n, unsigned pass) {
     for (int k = 2 * n - 1; k >= 0; --k) {
         const int left = get_ring_nibble(text, n, k - 1);
         const int right = get_ring_nibble(text, n, k + 1);
         const int y = get_ring_nibble(text, n, k);
         const int difference = static_cast<int>(backward_table[static_cast<unsigned>(y)]) - right;
         put_ring_nibble(text, n, k, left ^ difference);
+        report_step(
+            {true, pass, k, left, right, y, static_cast<unsigned>(y), (left ^ difference) & 15});
     }
 }
 
@@ -25,9 +27,10 @@ void decrypt_line(std::uint8_t* text, std::uint32_t n) {
     require_cipher_length(n);
     const int length = static_cast<int>(n);
     keystream_pass(text, length);
-    for (int pass = 1; pass <= 3; ++pass) {
+    for (unsigned pass = 1; pass <= 3; ++pass) {
         rotate_left(text, length);
-        unsubstitute(text, length);
+        unsubstitute(text, length, pass);
+        report_stage(stage::inverse_pass_done, pass, text, length);
     }
     keystream_pass(text, length);
     put_nibble(text, length, 0, 0);

@@ -7,10 +7,13 @@ namespace nibring {
 namespace {
 
 stage_report receiver = nullptr;
+step_report step_receiver = nullptr;
 
 } // namespace
 
-void set_stage_report(stage_report report) { receiver = report; }
+void set_stage_report(stage_report report) {
+    receiver = report;
+}
 
 void report_stage(stage at, unsigned pass, const std::uint8_t* text, int n) {
     if (receiver != nullptr) {
@@ -18,9 +21,20 @@ void report_stage(stage at, unsigned pass, const std::uint8_t* text, int n) {
     }
 }
 
+void set_step_report(step_report report) {
+    step_receiver = report;
+}
+
+void report_step(const substitution_step& step) {
+    if (step_receiver != nullptr) {
+        step_receiver(step);
+    }
+}
+
 void reset_cipher() {
     pair_scratch = 0;
     receiver = nullptr;
+    step_receiver = nullptr;
 }
 
 void keystream_pass(std::uint8_t* text, int n) {

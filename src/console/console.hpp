@@ -34,7 +34,9 @@ constexpr std::int64_t key_used_of(std::int64_t entered) {
 using line_buffer = std::array<std::uint8_t, MAX_LINE + 2>;
 
 // Text byte 0 of a line buffer: what every reader, dump and pass receives.
-inline std::uint8_t* text_of(line_buffer& buffer) { return buffer.data() + 1; }
+inline std::uint8_t* text_of(line_buffer& buffer) {
+    return buffer.data() + 1;
+}
 
 // ---- Input layer -----------------------------------------------------------
 
@@ -98,15 +100,22 @@ void dump_chars(const std::uint8_t* text, int n);
 
 // The receiver of the cipher's stages that the run installs: " before Morv "
 // and the dump, then " after  Morv " before the pass changes the text and the
-// dump behind it after; "after pass %u" and the dump after each pass.
+// dump behind it after; "after pass %u" and the dump after each pass; nothing
+// for decryption's inverse passes.
 void print_stage(stage at, unsigned pass, const std::uint8_t* text, int n);
 
 // ---- Entry and the run -------------------------------------------------------
 
 // Reads a hexadecimal number as " %llx%*[^\n]" would, but with every digit
 // counting modulo 2^64: white space skipped, optional sign, optional 0x, the
-// rest of the line thrown away. Stores it in key only if a digit was taken.
-void read_key();
+// rest of the line thrown away. Stores it in key only if a digit was taken,
+// and says whether one was.
+bool read_key();
+
+// The number that the key read takes from size bytes at text, as if they were
+// typed at the key prompt: 0 when they hold no digit. Leaves it in key too; the
+// input layer goes back to standard input.
+std::int64_t read_key_text(const std::uint8_t* text, std::size_t size);
 
 // Reads the line to encrypt into text (room for MAX_LINE + 1 bytes), passing
 // over empty lines, cut to MAX_LINE characters, zero-terminated; end of input
@@ -115,5 +124,11 @@ int read_line(std::uint8_t* text);
 
 // The whole run, phases 1 to 6; returns the exit status of a complete run.
 int run();
+
+// The whole run on size bytes of standard input at input, its transcript
+// written to out, a failing check ending the run instead of the process.
+// Returns the exit status the program would have. The schedule, the cipher
+// and the console start from zero and the console is put back afterwards.
+int run_from_memory(const std::uint8_t* input, std::size_t size, std::FILE* out);
 
 } // namespace nibring

@@ -31,7 +31,7 @@ void skip_rest_of_line() {
 
 } // namespace
 
-void read_key() {
+bool read_key() {
     flush_console();
     while (is_white_space(peek_char())) {
         take_char();
@@ -55,13 +55,22 @@ void read_key() {
         value = value * 16U + static_cast<std::uint64_t>(digit);
     }
     if (!took_digit) {
-        return;
+        return false;
     }
     if (negative) {
         value = 0U - value;
     }
     key = static_cast<std::int64_t>(value);
     skip_rest_of_line();
+    return true;
+}
+
+std::int64_t read_key_text(const std::uint8_t* text, std::size_t size) {
+    key = 0;
+    read_from_memory(text, size);
+    read_key();
+    read_from_stdin();
+    return key;
 }
 
 } // namespace nibring

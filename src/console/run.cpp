@@ -5,7 +5,9 @@
 namespace nibring {
 namespace {
 
-unsigned long long key_bits() { return static_cast<unsigned long long>(key); }
+unsigned long long key_bits() {
+    return static_cast<unsigned long long>(key);
+}
 
 void enter_key() {
     std::fprintf(console(), "sizeof b4 %u \n", 4U);
@@ -75,6 +77,9 @@ void print_stage(stage at, unsigned pass, const std::uint8_t* text, int n) {
     case stage::pass_done:
         std::fprintf(console(), "after pass %u", pass);
         dump_hex(text, n);
+        break;
+    case stage::inverse_pass_done:
+        // The transcript shows decryption's keystream passes only.
         break;
     }
 }

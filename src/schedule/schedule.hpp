@@ -39,4 +39,9 @@ void split_key();
 // r[14] and r[15] are neither read nor written.
 void build_tables(table& r, table& f, table& b);
 
+// The whole schedule for a key used, as phases 2 and 3 build it but silent:
+// split_key, then build_tables on the program-wide tables. Needs
+// 0 <= used < 15!.
+void schedule_key(std::int64_t used);
+
 } // namespace nibring

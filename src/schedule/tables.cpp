@@ -51,4 +51,10 @@ void build_tables(table& r, table& f, table& b) {
     invert_and_check(f, b);
 }
 
+void schedule_key(std::int64_t used) {
+    key = used;
+    split_key();
+    build_tables(remainder_table, forward_table, backward_table);
+}
+
 } // namespace nibring

@@ -182,12 +182,86 @@ TEST(Stages, EncryptionAndDecryptionShowTheTextInOrder) {
     EXPECT_EQ(encryption[5].text, encryption[4].text) << "pass 3 feeds the last keystream pass";
     EXPECT_EQ(encryption[6].text, encrypted);
 
-    ASSERT_EQ(decryption.size(), 4U);
+    ASSERT_EQ(decryption.size(), 7U);
+    const stage inverse_order[] = {stage::keystream_in,      stage::keystream_out,
+                                   stage::inverse_pass_done, stage::inverse_pass_done,
+                                   stage::inverse_pass_done, stage::keystream_in,
+                                   stage::keystream_out};
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(decryption[i].at, inverse_order[i]) << i;
+        EXPECT_EQ(decryption[i].pass, passes[i]) << i;
+    }
     EXPECT_EQ(decryption[0].text, encrypted);
     EXPECT_EQ(decryption[1].text, encryption[4].text) << "undoes the last keystream pass";
-    EXPECT_EQ(decryption[2].text, encryption[1].text) << "undoes the three passes";
-    EXPECT_EQ(decryption[3].text, text);
+    // Inverse pass p undoes pass 4 - p, leaving what came before it.
+    EXPECT_EQ(decryption[2].text, encryption[3].text) << "undoes pass 3";
+    EXPECT_EQ(decryption[3].text, encryption[2].text) << "undoes pass 2";
+    EXPECT_EQ(decryption[4].text, encryption[1].text) << "undoes pass 1";
+    EXPECT_EQ(decryption[5].text, encryption[1].text);
+    EXPECT_EQ(decryption[6].text, text);
     EXPECT_EQ(l.content(), text);
+}
+
+std::vector<nibring::substitution_step> steps;
+
+void record_step(const nibring::substitution_step& step) { steps.push_back(step); }
+
+int ring_nibble(const bytes& text, std::size_t k) {
+    const std::size_t at = k % (2 * text.size());
+    return (text[at / 2] >> (4 * (at % 2))) & 15;
+}
+
+// Each step is the substitution y = F[(right + (left ^ x)) mod 16] at its ring
+// position, fed by the text before the pass, and decryption's steps give back
+// exactly what encryption's took.
+TEST(Steps, ReportEverySubstitutionAsTheCipherComputedIt) {
+    use_key(0x10123456789);
+    const bytes text = {'S', 't', 'e', 'p', 0x00, 0xff, 0x80};
+    const std::size_t ring = 2 * text.size();
+    line l(text);
+    nibring::set_stage_report(record);
+    nibring::set_step_report(record_step);
+    reports.clear();
+    steps.clear();
+    nibring::encrypt_line(l.text(), l.length());
+    const std::vector<report> encryption = reports;
+    const std::vector<nibring::substitution_step> forward = steps;
+    steps.clear();
+    nibring::decrypt_line(l.text(), l.length());
+    const std::vector<nibring::substitution_step> inverse = steps;
+    nibring::reset_cipher();
+
+    ASSERT_EQ(forward.size(), 3 * ring);
+    ASSERT_EQ(inverse.size(), 3 * ring);
+    for (unsigned pass = 1; pass <= 3; ++pass) {
+        // Stage 1 is the first keystream pass's result; pass p reads stage p.
+        const bytes& before = encryption[pass].text;
+        for (std::size_t k = 0; k < ring; ++k) {
+            const auto& step = forward[(pass - 1) * ring + k];
+            SCOPED_TRACE(testing::Message() << "pass " << pass << " position " << k);
+            EXPECT_FALSE(step.inverse);
+            EXPECT_EQ(step.pass, pass);
+            EXPECT_EQ(step.position, static_cast<int>(k));
+            EXPECT_EQ(step.in, ring_nibble(before, k));
+            const int left = k == 0 ? ring_nibble(before, ring - 1) : forward[(pass - 1) * ring + k - 1].out;
+            const int right = k + 1 == ring ? forward[(pass - 1) * ring].out : ring_nibble(before, k + 1);
+            EXPECT_EQ(step.left, left);
+            EXPECT_EQ(step.right, right);
+            EXPECT_EQ(step.index, static_cast<unsigned>((right + (left ^ step.in)) % 16));
+            EXPECT_EQ(static_cast<std::uint32_t>(step.out), nibring::forward_table[step.index]);
+
+            // Inverse pass 4 - p walks down the ring and undoes this step.
+            const auto& undo = inverse[(3 - pass) * ring + (ring - 1 - k)];
+            EXPECT_TRUE(undo.inverse);
+            EXPECT_EQ(undo.pass, 4 - pass);
+            EXPECT_EQ(undo.position, static_cast<int>(k));
+            EXPECT_EQ(undo.in, step.out);
+            EXPECT_EQ(undo.out, step.in);
+            EXPECT_EQ(undo.left, step.left);
+            EXPECT_EQ(undo.right, step.right);
+            EXPECT_EQ(undo.index, static_cast<unsigned>(step.out));
+        }
+    }
 }
 
 // ---- Length guard ----------------------------------------------------------

@@ -76,12 +76,18 @@ TEST(KeyRead, StoresTheNumberAndLeavesTheRest) {
         nibring::read_from_memory(reinterpret_cast<const std::uint8_t*>(row.line.data()),
                                   row.line.size());
         nibring::key = UNTOUCHED;
-        nibring::read_key();
+        EXPECT_EQ(nibring::read_key(), row.stores) << "whether a digit was taken";
         const std::uint64_t expected =
             row.stores ? row.value : static_cast<std::uint64_t>(UNTOUCHED);
         EXPECT_EQ(static_cast<std::uint64_t>(nibring::key), expected)
             << "input " << testsupport::hex(row.line);
         EXPECT_EQ(testsupport::hex(testsupport::rest_of_input()), testsupport::hex(row.rest));
+
+        // The same line read as a text gives the number, 0 for no digit, and
+        // leaves the input layer on standard input.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(row.line.data());
+        EXPECT_EQ(static_cast<std::uint64_t>(nibring::read_key_text(bytes, row.line.size())),
+                  row.stores ? row.value : 0U);
     }
     nibring::reset_console();
     nibring::reset_schedule();

@@ -145,18 +145,18 @@ Ended catch_run_end(void (*body)(void* context), void* context) {
 }
 
 Outcome run_in_process(std::string_view input) {
-    nibring::reset_schedule();
-    nibring::reset_cipher();
-    nibring::reset_console();
-    nibring::read_from_memory(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
-    int status = 0;
-    auto whole_run = [&status] { status = nibring::run(); };
-    const Ended ended = catch_run_end(whole_run);
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = ::open_memstream(&buffer, &size);
+    if (memory == nullptr) {
+        throw std::runtime_error("open_memstream failed");
+    }
     Outcome outcome;
-    outcome.out = ended.out;
-    outcome.status = ended.status >= 0 ? ended.status : status;
-    nibring::reset_console();
-    nibring::reset_cipher();
+    outcome.status = nibring::run_from_memory(reinterpret_cast<const std::uint8_t*>(input.data()),
+                                              input.size(), memory);
+    std::fclose(memory);
+    outcome.out.assign(buffer, size);
+    std::free(buffer);
     return outcome;
 }
 

@@ -14,7 +14,6 @@
 namespace diffusion {
 namespace {
 
-
 [[gnu::format(printf, 2, 3)]] void appendf(std::string& out, const char* format, ...) {
     char chunk[512];
     va_list args;
@@ -109,24 +108,16 @@ key_pair window_key(std::int64_t number) {
 }
 
 key_pair read_key_text(std::string_view text) {
-    // The input layer keeps a pointer to the bytes: they must live until the
-    // read is done, and the layer goes back to standard input after it.
-    const std::string held(text);
-    nibring::key = 0;
-    nibring::read_from_memory(reinterpret_cast<const std::uint8_t*>(held.data()), held.size());
-    nibring::read_key();
-    nibring::read_from_stdin();
-    return window_key(nibring::key);
+    return window_key(
+        nibring::read_key_text(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 void use_key(std::int64_t used) {
-    if (used < nibring::KEY_WINDOW_FLOOR || used >= nibring::KEY_WINDOW_FLOOR + nibring::KEY_WINDOW_SIZE) {
+    if (used < nibring::KEY_WINDOW_FLOOR ||
+        used >= nibring::KEY_WINDOW_FLOOR + nibring::KEY_WINDOW_SIZE) {
         throw std::out_of_range("key used outside the key window");
     }
-    nibring::key = used;
-    nibring::split_key();
-    nibring::build_tables(nibring::remainder_table, nibring::forward_table,
-                          nibring::backward_table);
+    nibring::schedule_key(used);
 }
 
 // ---- Silent encryption -------------------------------------------------------
