@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,26 @@ TEST(HandoutText, TemplateNamesAreChecked) {
     EXPECT_THROW(handout::fill("{{a}}{{c}}{{b}}", v), std::runtime_error);
     EXPECT_THROW(handout::fill("{{a}}", v), std::runtime_error);
     EXPECT_THROW(handout::fill("{{a}}{{b", v), std::runtime_error);
+}
+
+} // namespace
+
+namespace {
+
+// The manual page repeats two of the handout's values; they must be the
+// program's too.
+TEST(HandoutText, ManualPageQuotesTheProgram) {
+    std::ifstream file(NIBRING_MANUAL_PAGE);
+    std::ostringstream text;
+    text << file.rdbuf();
+    const std::string page = text.str();
+    ASSERT_FALSE(page.empty()) << NIBRING_MANUAL_PAGE;
+    const std::map<std::string, std::string> v = handout::placeholders();
+    EXPECT_NE(page.find("the pool\n" + v.at("lehmer_pool") + ", which is " +
+                        v.at("lehmer_program") +
+                        "; the values left in increasing order\nwould give " + v.at("lehmer_pick")),
+              std::string::npos);
+    EXPECT_NE(page.find("\n" + v.at("secret_note") + "\n"), std::string::npos);
 }
 
 } // namespace
