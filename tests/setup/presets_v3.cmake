@@ -93,6 +93,14 @@ if(bad)
   math(EXPR findings "${findings} + 1")
 endif()
 
+# Macros that later versions added.
+foreach(macro fileDir pathListSep)
+  string(FIND "${presets}" "\${${macro}}" at)
+  if(at GREATER -1)
+    finding("the macro ${macro} needs a later schema than version 3")
+  endif()
+endforeach()
+
 file(STRINGS "${LISTS}" minimum REGEX "^cmake_minimum_required")
 string(REGEX MATCH "VERSION ([0-9.]+)" _ "${minimum}")
 if(NOT CMAKE_MATCH_1)
