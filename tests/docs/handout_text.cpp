@@ -586,6 +586,20 @@ void add_strength(std::map<std::string, std::string>& v) {
     v["long_byte17"] = byte_hex(after[17]);
 }
 
+// The schedule's cost per key as docs/performance.md reports it (bench/run.sh);
+// a measurement, so it is quoted here rather than computed.
+constexpr double MEASURED_SCHEDULE_NS = 54.0;
+
+void add_search(std::map<std::string, std::string>& v) {
+    const double hours =
+        static_cast<double>(nibring::KEY_WINDOW_SIZE) * MEASURED_SCHEDULE_NS * 1e-9 / 3600.0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", hours);
+    v["schedule_hours"] = text;
+    std::snprintf(text, sizeof text, "%.0f", MEASURED_SCHEDULE_NS);
+    v["schedule_ns"] = text;
+}
+
 void add_exercises(std::map<std::string, std::string>& v, const worked_run& run) {
     v["ex1_used_1"] = key_hex(key_used_for("1"), 11);
     v["ex1_used_floor"] = key_hex(key_used_for(key_hex(nibring::KEY_WINDOW_FLOOR, 10)), 11);
@@ -644,6 +658,7 @@ std::map<std::string, std::string> placeholders() {
     add_rotation(v, run);
     add_result(v, run);
     add_strength(v);
+    add_search(v);
     add_exercises(v, run);
     return v;
 }
