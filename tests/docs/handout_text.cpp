@@ -269,7 +269,7 @@ void add_key(std::map<std::string, std::string>& v, const worked_run& run) {
     v["half_gap_dec"] = decimal((fact15 - size) / 2);
     v["window_top_hex"] = printed("0x%llX", floor + size - 1);
     v["window_top_dec"] = decimal(floor + size - 1);
-    v["top_room_dec"] = decimal(fact15 - (floor + size));
+    v["top_room_dec"] = decimal(fact15 - (floor + size - 1));
 }
 
 void add_remainder(std::map<std::string, std::string>& v, const worked_run& run) {
