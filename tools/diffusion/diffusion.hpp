@@ -1,11 +1,16 @@
 // Avalanche view of the cipher: flip one input bit or one key bit, encrypt
 // both texts with the run's own key schedule and cipher, and count which
 // output bits differ after each stage.
+//
+// One job per file: analysis.cpp (the key, silent encryption, the figures,
+// the sampling), table.cpp (the text table), picture.cpp (the SVG picture),
+// format.cpp (the text formatting both share), main.cpp (the command line).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <string_view>
@@ -128,5 +133,19 @@ std::string format_table(const plan& p, const analysis& a);
 
 // The heat maps, one panel per stage, as a standalone SVG document.
 std::string render_svg(const plan& p, const analysis& a);
+
+// ---- Text formatting ---------------------------------------------------------
+
+// The format checker that matches the C library's vsnprintf; under mingw the
+// plain printf checker is msvcrt's, which knows no %zu.
+#if defined(__MINGW32__)
+#define DIFFUSION_PRINTF_FORMAT(f, a) [[gnu::format(__MINGW_PRINTF_FORMAT, f, a)]]
+#else
+#define DIFFUSION_PRINTF_FORMAT(f, a) [[gnu::format(printf, f, a)]]
+#endif
+
+// Appends the printf-style formatted text to out, whatever its length.
+// Throws std::runtime_error when the C library cannot format it.
+DIFFUSION_PRINTF_FORMAT(2, 3) void appendf(std::string& out, const char* format, ...);
 
 } // namespace diffusion
