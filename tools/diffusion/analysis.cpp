@@ -225,7 +225,7 @@ double analysis::heat(int s, std::size_t nibble, std::size_t bit) const {
 
 // ---- Sampling ------------------------------------------------------------------
 
-analysis run_plan(const plan& p) {
+analysis run_plan(const plan& p, const progress_report& report) {
     const std::size_t n = p.fixed_line ? p.line.size() : p.length;
     analysis a(n);
     std::mt19937_64 draw(p.seed);
@@ -241,6 +241,9 @@ analysis run_plan(const plan& p) {
             }
         }
         a.add_sample(key, line);
+        if (report) {
+            report(i + 1, samples);
+        }
     }
     return a;
 }

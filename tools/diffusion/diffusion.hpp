@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -123,10 +124,13 @@ struct plan {
     std::size_t samples = 100;
 };
 
+// Told after each sample how many of how many are done; may be empty.
+using progress_report = std::function<void(std::size_t done, std::size_t total)>;
+
 // Runs the plan: each sample draws, from one generator seeded with the plan's
 // seed, a 40-bit key (unless fixed) and then a line of every byte value
 // (unless fixed). With both fixed there is one sample.
-analysis run_plan(const plan& p);
+analysis run_plan(const plan& p, const progress_report& report = {});
 
 // The plain-text summary table.
 std::string format_table(const plan& p, const analysis& a);

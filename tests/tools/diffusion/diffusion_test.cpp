@@ -392,7 +392,8 @@ tool_run run_tool(std::vector<std::string> args) {
     return r;
 }
 
-TEST(DiffusionTool, BadOptionsGiveOneLineAndStatusTwo) {
+// CLI11's way: the error on one line, then where to find the help.
+TEST(DiffusionTool, BadOptionsGiveTheErrorAndStatusTwo) {
     struct Case {
         std::vector<std::string> args;
         const char* says; // a word the message must hold
@@ -403,11 +404,15 @@ TEST(DiffusionTool, BadOptionsGiveOneLineAndStatusTwo) {
         {{"stray"}, "stray"},
         {{"--key"}, "--key"},
         {{"--samples", "0"}, "--samples"},
+        {{"--samples", "100001"}, "100000"},
         {{"--samples", "many"}, "--samples"},
         {{"--seed", "-3"}, "--seed"},
+        {{"--seed", "0x10"}, "--seed"}, // decimal only, as the seed always was
+        {{"--seed", "18446744073709551616"}, "--seed"},
         {{"--length", "3"}, "4"},
         {{"--length", "81"}, "80"},
         {{"--length", "ten"}, "--length"},
+        {{"--length", "016x"}, "--length"},
         {{"--line", "abc"}, "4"},                // encryption refuses it
         {{"--line", long_line}, "cut it to 80"}, // the run would cut it
         {{"--line", "abcdef", "--length", "6"}, "--length"},
@@ -418,11 +423,49 @@ TEST(DiffusionTool, BadOptionsGiveOneLineAndStatusTwo) {
         const std::string shown = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
         EXPECT_EQ(r.status, 2) << shown;
         EXPECT_EQ(r.out, "") << shown;
-        ASSERT_FALSE(r.err.empty()) << shown;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << shown << ": " << r.err;
-        EXPECT_EQ(r.err.rfind("nibring-diffusion: ", 0), 0U) << r.err;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << ": " << r.err;
+        const std::string hint = "Run with --help for more information.\n";
+        ASSERT_GT(r.err.size(), hint.size()) << shown << ": " << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - hint.size()), hint) << shown << ": " << r.err;
+        const std::string message = r.err.substr(0, r.err.size() - hint.size());
+        EXPECT_EQ(message.find('\n'), message.size() - 1) << shown << ": " << r.err;
+        EXPECT_NE(message.find(c.says), std::string::npos) << shown << ": " << r.err;
     }
+}
+
+// The options mean what they meant before CLI11 read them: decimal numbers,
+// the key through the key grammar, the last of a repeated option.
+TEST(DiffusionTool, OptionsKeepTheirMeaning) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> same_as;
+    };
+    const Case cases[] = {
+        {{"--length", "6", "--seed", "010", "--samples", "2"},
+         {"--length", "6", "--seed", "10", "--samples", "2"}},
+        {{"--length=6", "--seed=7", "--samples=2"},
+         {"--length", "6", "--seed", "7", "--samples", "2"}},
+        {{"--key", "1", "--key", "0123456789", "--line", "abcd"},
+         {"--key", "0123456789", "--line", "abcd"}},
+        {{"--key", "0x0123456789", "--line", "abcd"}, {"--key", "0123456789", "--line", "abcd"}},
+        {{"--length", "5", "--samples", "3", "--samples", "2"},
+         {"--length", "5", "--samples", "2"}},
+    };
+    for (const auto& c : cases) {
+        const tool_run r = run_tool(c.args);
+        const tool_run expected = run_tool(c.same_as);
+        EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+        EXPECT_EQ(expected.status, 0) << c.same_as[0] << ": " << expected.err;
+        EXPECT_EQ(r.out, expected.out) << c.args[0] << " " << c.args[1];
+    }
+    // A sign and hex letters after '=': 2^40 - 0xabc.
+    const tool_run negative = run_tool({"--key=-abc", "--line=-abc-"});
+    EXPECT_EQ(negative.status, 0) << negative.err;
+    EXPECT_NE(negative.out.find("entered FFFFFFF544, used 0FFFFFFF544"), std::string::npos)
+        << negative.out;
+    EXPECT_NE(negative.out.find("line: |2d|61|62|63|2d|"), std::string::npos) << negative.out;
+    const tool_run minus_one = run_tool({"--key", "-1", "--line", "abcd"});
+    EXPECT_NE(minus_one.out.find("entered FFFFFFFFFF, used 0FFFFFFFFFF"), std::string::npos)
+        << minus_one.err;
 }
 
 TEST(DiffusionTool, TakesLinesOfFourToEightyCharacters) {
@@ -448,9 +491,18 @@ TEST(DiffusionTool, PrintsTheTableAndNothingOfTheCipher) {
     EXPECT_EQ(r.out.find("Morv"), std::string::npos);
     EXPECT_EQ(r.out.find("after pass 1|"), std::string::npos);
 
-    const tool_run help = run_tool({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: nibring-diffusion", 0), 0U);
+    for (const char* flag : {"--help", "-h"}) {
+        const tool_run help = run_tool({flag});
+        EXPECT_EQ(help.status, 0) << flag;
+        EXPECT_EQ(help.err, "") << flag;
+        EXPECT_EQ(help.out.rfind("Shows how nibring's cipher spreads a change", 0), 0U) << help.out;
+        EXPECT_NE(help.out.find("\nUsage: nibring-diffusion [OPTIONS]\n"), std::string::npos)
+            << help.out;
+        for (const char* option : {"--key HEX", "--line TEXT", "--length N", "--seed S",
+                                   "--samples K", "--svg FILE", "Exit status"}) {
+            EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
+        }
+    }
 }
 
 TEST(DiffusionTool, WritesThePictureOrSaysWhyNot) {
