@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -352,7 +353,8 @@ std::string read_back(const std::string& path) {
     return slurp(path);
 }
 
-tool_run run_tool(std::vector<std::string> args) {
+// Standard error goes to a file, or to the device err_device when given.
+tool_run run_tool(std::vector<std::string> args, const char* err_device = nullptr) {
     char out_name[] = "/tmp/nibring-diffusion-out-XXXXXX";
     char err_name[] = "/tmp/nibring-diffusion-err-XXXXXX";
     const int out_fd = ::mkstemp(out_name);
@@ -366,7 +368,8 @@ tool_run run_tool(std::vector<std::string> args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_name, O_WRONLY | O_TRUNC, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err_name, O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err_device != nullptr ? err_device : err_name,
+                                     O_WRONLY | (err_device != nullptr ? 0 : O_TRUNC), 0);
     std::string program = NIBRING_DIFFUSION_BINARY;
     std::vector<char*> argv{program.data()};
     for (auto& a : args) {
@@ -524,6 +527,50 @@ TEST(DiffusionTool, WritesThePictureOrSaysWhyNot) {
         run_tool({"--length", "5", "--samples", "1", "--svg", "/nonexistent-dir/picture.svg"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << bad.err;
+}
+
+// A long run shows how far it got on a terminal, and wipes the line at the
+// end; the table is the same, and a file or pipe sees nothing of it.
+TEST(DiffusionTool, ShowsProgressOnATerminalOnly) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    // Held open here too, so that what the tool wrote stays readable after it ends.
+    const int held = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+
+    const std::vector<std::string> args{"--length", "80", "--samples", "60"};
+    const tool_run shown = run_tool(args, terminal.c_str());
+    std::string err;
+    char chunk[4096];
+    pollfd ready{master, POLLIN, 0};
+    while (::poll(&ready, 1, 200) > 0) {
+        const auto got = ::read(master, chunk, sizeof chunk);
+        if (got <= 0) {
+            break;
+        }
+        err.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(held);
+    ::close(master);
+
+    const tool_run quiet = run_tool(args);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(shown.out, quiet.out);
+    EXPECT_NE(err.find("\rnibring-diffusion: sample "), std::string::npos)
+        << testsupport::escaped(err);
+    EXPECT_NE(err.find(" of 60 ("), std::string::npos) << testsupport::escaped(err);
+    EXPECT_EQ(err.find('\n'), std::string::npos) << testsupport::escaped(err);
+    // The wipe: blanks over the longest line, back to the start.
+    const auto wipe = err.rfind('\r', err.size() - 2);
+    ASSERT_NE(wipe, std::string::npos) << testsupport::escaped(err);
+    EXPECT_EQ(err.back(), '\r');
+    EXPECT_EQ(err.find_first_not_of(' ', wipe + 1), err.size() - 1) << testsupport::escaped(err);
+    EXPECT_GE(err.size() - wipe - 2, err.find('\r', 1) - 1) << testsupport::escaped(err);
 }
 
 } // namespace
