@@ -74,8 +74,9 @@ int nibble_of(const bytes& text, std::size_t k) {
 
 } // namespace
 
-const std::array<const char*, STAGES> STAGE_NAMES{
-    "first keystream pass", "after pass 1", "after pass 2", "after pass 3", "last keystream pass"};
+const std::array<const char*, STAGES> STAGE_NAMES{"keystream pass (Morv)", "after pass 1",
+                                                  "after pass 2", "after pass 3",
+                                                  "keystream pass (Morv) again"};
 
 // ---- Key -----------------------------------------------------------------------
 

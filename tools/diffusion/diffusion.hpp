@@ -45,7 +45,10 @@ void use_key(std::int64_t used);
 
 // ---- Silent encryption -----------------------------------------------------
 
-// The stages the tool compares, in the order the cipher reaches them.
+// The stages the tool compares, in the order the cipher reaches them, named
+// as the console names them: the text after the first keystream pass (its
+// " after  Morv " line), after passes 1 to 3, and after the second keystream
+// pass, which is the encrypted text.
 inline constexpr int STAGES = 5;
 extern const std::array<const char*, STAGES> STAGE_NAMES;
 

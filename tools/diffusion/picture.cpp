@@ -2,6 +2,8 @@
 #include "diffusion.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace diffusion {
 
@@ -11,20 +13,34 @@ struct rgb {
     double r, g, b;
 };
 
-// Viridis at nine evenly spaced points: perceptually even, and readable for
-// the common kinds of colour blindness.
-constexpr std::array<rgb, 9> RAMP{{{0x44, 0x01, 0x54},
-                                   {0x47, 0x2d, 0x7b},
-                                   {0x3b, 0x52, 0x8b},
-                                   {0x2c, 0x72, 0x8e},
-                                   {0x21, 0x91, 0x8c},
-                                   {0x28, 0xae, 0x80},
-                                   {0x5e, 0xc9, 0x62},
-                                   {0xad, 0xdc, 0x30},
-                                   {0xfd, 0xe7, 0x25}}};
+// Diverging around the ideal 0.5 (ColorBrewer RdYlBu, readable for the
+// common kinds of colour blindness): pale yellow at 0.5, darker blue the fewer
+// bits change, darker red the more, so the distance from the ideal is the
+// depth of the colour.
+constexpr std::array<rgb, 11> RAMP{{{0x31, 0x36, 0x95},
+                                    {0x45, 0x75, 0xb4},
+                                    {0x74, 0xad, 0xd1},
+                                    {0xab, 0xd9, 0xe9},
+                                    {0xe0, 0xf3, 0xf8},
+                                    {0xff, 0xff, 0xbf},
+                                    {0xfe, 0xe0, 0x90},
+                                    {0xfd, 0xae, 0x61},
+                                    {0xf4, 0x6d, 0x43},
+                                    {0xd7, 0x30, 0x27},
+                                    {0xa5, 0x00, 0x26}}};
 
-std::string colour_at(double v) {
-    v = std::clamp(v, 0.0, 1.0) * static_cast<double>(RAMP.size() - 1);
+// Where a share sits on the ramp: the square root of its distance from 0.5
+// spreads the few hundredths that tell a near miss from the ideal over a
+// visible stretch of colour.
+double ramp_position(double v) {
+    const double d = std::clamp(v, 0.0, 1.0) - 0.5;
+    const double stretched = std::sqrt(2 * std::abs(d)) / 2;
+    return d < 0 ? 0.5 - stretched : 0.5 + stretched;
+}
+
+// The colour at a position 0..1 along the ramp.
+std::string colour_at(double position) {
+    const double v = std::clamp(position, 0.0, 1.0) * static_cast<double>(RAMP.size() - 1);
     const auto i = std::min(static_cast<std::size_t>(v), RAMP.size() - 2);
     const double t = v - static_cast<double>(i);
     const auto mix = [t](double a, double b) {
@@ -36,14 +52,15 @@ std::string colour_at(double v) {
     return out;
 }
 
-// Cells are drawn in this many shades; a cell that never changed stays white.
+// Cells are drawn in this many shades along the ramp; a cell that never
+// changed stays white.
 constexpr int LEVELS = 64;
 
 int level_of(double v) {
     if (v <= 0) {
         return 0;
     }
-    return std::clamp(static_cast<int>(v * LEVELS + 0.5), 1, LEVELS);
+    return std::clamp(static_cast<int>(ramp_position(v) * LEVELS + 0.5), 1, LEVELS);
 }
 
 // The smallest step from the list that gives at most `most` ticks.
@@ -72,10 +89,6 @@ constexpr int ROWS = 3;
 constexpr double WIDTH = 20 + COLUMNS * COL_W;
 constexpr double HEIGHT = TOP + ROWS * ROW_H + 10;
 
-const std::array<const char*, STAGES> PANEL_TITLES{
-    "1. after the first keystream pass", "2. after pass 1", "3. after pass 2", "4. after pass 3",
-    "5. after the last keystream pass"};
-
 void render_panel(std::string& out, const analysis& a, int s, double x0, double y0) {
     const std::size_t n = a.length();
     const std::size_t bits = 8 * n;
@@ -85,8 +98,8 @@ void render_panel(std::string& out, const analysis& a, int s, double x0, double 
     const double mx = x0 + LEFT;
     const double my = y0 + ABOVE;
 
-    appendf(out, "<g>\n<text x=\"%g\" y=\"%g\" class=\"panel\">%s</text>\n", mx, my - 10,
-            PANEL_TITLES[static_cast<std::size_t>(s)]);
+    appendf(out, "<g>\n<text x=\"%g\" y=\"%g\" class=\"panel\">%d. %s</text>\n", mx, my - 10, s + 1,
+            STAGE_NAMES[static_cast<std::size_t>(s)]);
     appendf(out,
             "<text x=\"%g\" y=\"%g\" class=\"note\" text-anchor=\"end\">mean %.3f of the "
             "bits change</text>\n",
@@ -174,14 +187,18 @@ void render_legend(std::string& out, const plan& p, const analysis& a, double x0
     appendf(out,
             "<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"none\" stroke=\"#444\"/>\n",
             lx, ly + 8, bar_w, bar_h);
-    for (const double v : {0.0, 0.25, 0.5, 0.75, 1.0}) {
-        const double x = lx + bar_w * v;
+    for (const double v : {0.0, 0.25, 0.4, 0.5, 0.6, 0.75, 1.0}) {
+        const double x = lx + bar_w * ramp_position(v);
         appendf(out, "<line x1=\"%g\" y1=\"%g\" x2=\"%g\" y2=\"%g\" class=\"tick\"/>\n", x,
                 ly + 8 + bar_h, x, ly + 8 + bar_h + 5);
         appendf(out, "<text x=\"%g\" y=\"%g\" class=\"label\" text-anchor=\"middle\">%g%s</text>\n",
                 x, ly + 8 + bar_h + 18, v, v == 0.5 ? " ideal" : "");
     }
-    const double sy = ly + 70;
+    appendf(out,
+            "<text x=\"%g\" y=\"%g\" class=\"note\">the deeper the blue, the fewer bits change; "
+            "the deeper the red, the more</text>\n",
+            lx, ly + 66);
+    const double sy = ly + 78;
     appendf(
         out,
         "<rect x=\"%g\" y=\"%g\" width=\"20\" height=\"14\" fill=\"#ffffff\" "
@@ -189,23 +206,30 @@ void render_legend(std::string& out, const plan& p, const analysis& a, double x0
         lx, sy, lx + 28, sy + 11);
 
     const std::size_t n = a.length();
-    const double ty = sy + 40;
-    std::string lines[4];
-    appendf(lines[0], "Each column flips one of the %zu bits of a line of %zu bytes and", 8 * n, n);
-    appendf(lines[1], "each row is one of its %zu nibbles, in ring order low(0), high(0), ...",
-            2 * n);
+    std::vector<std::string> lines(8);
+    appendf(lines[0],
+            "Columns: the %zu bits of a line of %zu bytes; bit b is bit b %% 8 of byte b / 8.",
+            8 * n, n);
+    appendf(lines[1], "Rows: its %zu nibbles in ring order low(0), high(0), low(1), ...;", 2 * n);
+    appendf(lines[2],
+            "nibble 0 is the low hex digit of byte 0: byte 61 gives nibble 0 = 1, nibble 1 = 6.");
+    appendf(lines[3], "The last row, high(%zu), is dark after pass 1: the rotation moves the",
+            n - 1);
+    appendf(lines[4], "two low bits of low(0) to its top across the seam, and the pass set low(0)");
+    appendf(lines[5], "before it read later nibbles: at most 2 of those 4 bits change there.");
     if (p.fixed_key && p.fixed_line) {
-        appendf(lines[2], "One key, one line: every cell is 0, 1/4, 1/2, 3/4 or 1.");
+        appendf(lines[6], "One key, one line: every cell is 0, 1/4, 1/2, 3/4 or 1.");
     } else {
-        appendf(lines[2], "Averaged over %zu samples (%s, %s; seed %llu).", a.samples(),
+        appendf(lines[6], "Averaged over %zu samples (%s, %s; seed %llu).", a.samples(),
                 p.fixed_key ? "one key" : "random keys", p.fixed_line ? "one line" : "random lines",
                 static_cast<unsigned long long>(p.seed));
     }
-    appendf(lines[3], "One flipped key bit changes %.3f of the result's bits on average.",
+    appendf(lines[7], "One flipped key bit changes %.3f of the result's bits on average.",
             a.key_flips().bits.mean());
-    for (std::size_t i = 0; i < 4; ++i) {
+    const double ty = sy + 38;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         appendf(out, "<text x=\"%g\" y=\"%g\" class=\"note\">%s</text>\n", lx,
-                ty + 20 * static_cast<double>(i), lines[i].c_str());
+                ty + 18 * static_cast<double>(i), lines[i].c_str());
     }
     out += "</g>\n";
 }
@@ -241,11 +265,15 @@ std::string render_svg(const plan& p, const analysis& a) {
     appendf(out, "<text x=\"%g\" y=\"60\" class=\"subtitle\">%s</text>\n", 20 + LEFT, sub.c_str());
     std::string sub2;
     if (p.fixed_key) {
-        appendf(sub2, "key used %011llX; ", static_cast<unsigned long long>(p.key.used));
+        appendf(sub2, "key entered %010llX, key used %011llX; ",
+                static_cast<unsigned long long>(p.key.entered),
+                static_cast<unsigned long long>(p.key.used));
+    } else {
+        appendf(sub2, "a random key entered per sample; ");
     }
     appendf(sub2, "%s", p.fixed_line ? "one given line" : "random lines of every byte value");
     if (!(p.fixed_key && p.fixed_line)) {
-        appendf(sub2, "%s; %zu samples, seed %llu", p.fixed_key ? "" : ", random keys", a.samples(),
+        appendf(sub2, "; %zu samples, seed %llu", a.samples(),
                 static_cast<unsigned long long>(p.seed));
     }
     appendf(out, "<text x=\"%g\" y=\"80\" class=\"subtitle\">%s</text>\n", 20 + LEFT, sub2.c_str());

@@ -13,7 +13,7 @@ std::string hex_dump(const bytes& text) {
 }
 
 void append_row(std::string& out, const char* name, const stage_figures& f) {
-    appendf(out, "%-24s %6.4f %6.4f %6.4f     %6.4f %6.4f %6.4f     %6.4f\n", name, f.bits.mean(),
+    appendf(out, "%-28s %6.4f %6.4f %6.4f     %6.4f %6.4f %6.4f     %6.4f\n", name, f.bits.mean(),
             f.bits.min, f.bits.max, f.reach.mean(), f.reach.min, f.reach.max, f.one_bit_share());
 }
 
@@ -42,8 +42,9 @@ std::string format_table(const plan& p, const analysis& a) {
                 static_cast<unsigned long long>(p.seed));
     }
     out += "\n";
-    out += "                         output bits changed      output nibbles reached   still one\n";
-    out += "stage                    mean   min    max        mean   min    max        bit\n";
+    out += "                             output bits changed      output nibbles reached   still "
+           "one\n";
+    out += "stage                        mean   min    max        mean   min    max        bit\n";
     for (int s = 0; s < STAGES; ++s) {
         append_row(out, STAGE_NAMES[static_cast<std::size_t>(s)], a.stage(s));
     }

@@ -491,8 +491,11 @@ TEST(DiffusionTool, PrintsTheTableAndNothingOfTheCipher) {
     }
     EXPECT_NE(r.out.find("\nkey bit flip"), std::string::npos);
     EXPECT_NE(r.out.find("0.5"), std::string::npos); // the ideal is named
-    EXPECT_EQ(r.out.find("Morv"), std::string::npos);
-    EXPECT_EQ(r.out.find("after pass 1|"), std::string::npos);
+    // No dump line of the cipher's stages, as the run would print them.
+    for (const char* dump :
+         {" before Morv |", " after  Morv |", "after pass 1|", "after pass 3|"}) {
+        EXPECT_EQ(r.out.find(dump), std::string::npos) << dump << "\n" << r.out;
+    }
 
     for (const char* flag : {"--help", "-h"}) {
         const tool_run help = run_tool({flag});
@@ -516,12 +519,29 @@ TEST(DiffusionTool, WritesThePictureOrSaysWhyNot) {
     std::remove(path.c_str());
     EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0U);
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+    // The panels in the console's words, in the order the console prints them.
+    std::size_t at = 0;
     for (const char* title :
-         {"1. after the first keystream pass", "2. after pass 1", "3. after pass 2",
-          "4. after pass 3", "5. after the last keystream"}) {
-        EXPECT_NE(svg.find(title), std::string::npos) << title;
+         {">1. keystream pass (Morv)<", ">2. after pass 1<", ">3. after pass 2<",
+          ">4. after pass 3<", ">5. keystream pass (Morv) again<"}) {
+        at = svg.find(title, at);
+        EXPECT_NE(at, std::string::npos) << title;
     }
-    EXPECT_NE(svg.find("0.5 ideal"), std::string::npos);
+    for (const char* note :
+         {"0.5 ideal", "a random key entered per sample", "nibble 0 is the low hex digit of byte 0",
+          "high(4), is dark after pass 1", "across the seam"}) {
+        EXPECT_NE(svg.find(note), std::string::npos) << note;
+    }
+
+    // One key and one line: every cell is a whole number of the nibble's four
+    // bits, and half of them, the ideal, is drawn in the ramp's pale centre.
+    const tool_run one = run_tool({"--key", "0123456789", "--line", "abcdefgh", "--svg", path});
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::string one_svg = slurp(path);
+    std::remove(path.c_str());
+    EXPECT_NE(one_svg.find("key entered 0123456789, key used 10123456789"), std::string::npos);
+    EXPECT_NE(one_svg.find("<path fill=\"#ffffbf\""), std::string::npos);
+    EXPECT_NE(one_svg.find("every cell is 0, 1/4, 1/2, 3/4 or 1"), std::string::npos);
 
     const tool_run bad =
         run_tool({"--length", "5", "--samples", "1", "--svg", "/nonexistent-dir/picture.svg"});
