@@ -353,8 +353,9 @@ std::string read_back(const std::string& path) {
     return slurp(path);
 }
 
-// Standard error goes to a file, or to the device err_device when given.
-tool_run run_tool(std::vector<std::string> args, const char* err_device = nullptr) {
+// Standard output and error go to files, or to the devices given.
+tool_run run_tool(std::vector<std::string> args, const char* err_device = nullptr,
+                  const char* out_device = nullptr) {
     char out_name[] = "/tmp/nibring-diffusion-out-XXXXXX";
     char err_name[] = "/tmp/nibring-diffusion-err-XXXXXX";
     const int out_fd = ::mkstemp(out_name);
@@ -367,7 +368,8 @@ tool_run run_tool(std::vector<std::string> args, const char* err_device = nullpt
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_name, O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_device != nullptr ? out_device : out_name,
+                                     O_WRONLY | (out_device != nullptr ? 0 : O_TRUNC), 0);
     posix_spawn_file_actions_addopen(&actions, 2, err_device != nullptr ? err_device : err_name,
                                      O_WRONLY | (err_device != nullptr ? 0 : O_TRUNC), 0);
     std::string program = NIBRING_DIFFUSION_BINARY;
@@ -508,6 +510,15 @@ TEST(DiffusionTool, PrintsTheTableAndNothingOfTheCipher) {
                                    "--samples K", "--svg FILE", "Exit status"}) {
             EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
         }
+    }
+}
+
+TEST(DiffusionTool, AnOutputThatCannotBeWrittenGivesStatusOne) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"--key", "0123456789", "--line", "abcd"}}) {
+        const tool_run r = run_tool(args, nullptr, "/dev/full");
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_EQ(r.err, "nibring-diffusion: cannot write the output\n") << args[0];
     }
 }
 
