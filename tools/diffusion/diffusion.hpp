@@ -10,7 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <cstdio> // under mingw, __MINGW_PRINTF_FORMAT
 #include <functional>
 #include <random>
 #include <string>
@@ -138,7 +138,10 @@ analysis run_plan(const plan& p, const progress_report& report = {});
 // The plain-text summary table.
 std::string format_table(const plan& p, const analysis& a);
 
-// The heat maps, one panel per stage, as a standalone SVG document.
+// The heat maps as a standalone SVG document: one panel per stage under the
+// console's name for it, the key entered beside the key used, and a legend
+// with the colour scale (diverging around the ideal 0.5), the nibble order
+// and the dark row that pass 1's rotation leaves at the seam.
 std::string render_svg(const plan& p, const analysis& a);
 
 // ---- Text formatting ---------------------------------------------------------
