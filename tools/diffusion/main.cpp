@@ -33,9 +33,9 @@ result. Prints a summary table; --svg also draws one heat map per stage.
 )";
 
 constexpr const char* FOOTER =
-    R"(A value that starts with '-' and is no number goes after '=': --line=-x-y-.
-While a long run works, a progress line is shown on standard error when that is
-a terminal.
+    R"(Each option takes the next argument as its value, even one that starts with
+'-', or the text after '=' (--seed=7). While a long run works, a progress line
+is shown on standard error when that is a terminal.
 
 Exit status: 0 on success, 1 when the output cannot be written, 2 for a bad
 option.)";

@@ -462,12 +462,16 @@ TEST(DiffusionTool, OptionsKeepTheirMeaning) {
         EXPECT_EQ(expected.status, 0) << c.same_as[0] << ": " << expected.err;
         EXPECT_EQ(r.out, expected.out) << c.args[0] << " " << c.args[1];
     }
-    // A sign and hex letters after '=': 2^40 - 0xabc.
-    const tool_run negative = run_tool({"--key=-abc", "--line=-abc-"});
-    EXPECT_EQ(negative.status, 0) << negative.err;
-    EXPECT_NE(negative.out.find("entered FFFFFFF544, used 0FFFFFFF544"), std::string::npos)
-        << negative.out;
-    EXPECT_NE(negative.out.find("line: |2d|61|62|63|2d|"), std::string::npos) << negative.out;
+    // A value that starts with a sign is still the value, in both forms:
+    // the key 2^40 - 0xabc, and the line as it stands.
+    for (const auto& args : {std::vector<std::string>{"--key=-abc", "--line=-abc-"},
+                             std::vector<std::string>{"--key", "-abc", "--line", "-abc-"}}) {
+        const tool_run negative = run_tool(args);
+        EXPECT_EQ(negative.status, 0) << args[0] << ": " << negative.err;
+        EXPECT_NE(negative.out.find("entered FFFFFFF544, used 0FFFFFFF544"), std::string::npos)
+            << negative.out;
+        EXPECT_NE(negative.out.find("line: |2d|61|62|63|2d|"), std::string::npos) << negative.out;
+    }
     const tool_run minus_one = run_tool({"--key", "-1", "--line", "abcd"});
     EXPECT_NE(minus_one.out.find("entered FFFFFFFFFF, used 0FFFFFFFFFF"), std::string::npos)
         << minus_one.err;
