@@ -28,9 +28,10 @@ page=$tmp/prefix/$mandir/man1/nibring.1
 [ -f "$program" ] && [ -x "$program" ] || fail "no executable $bindir/nibring under the prefix"
 [ -f "$page" ] && [ -s "$page" ] || fail "no manual page $mandir/man1/nibring.1 under the prefix"
 # Every installed program has its manual page.
-for tool in nibring-diffusion; do
-    [ -x "$tmp/prefix/$bindir/$tool" ] || fail "no executable $bindir/$tool under the prefix"
-    [ -s "$tmp/prefix/$mandir/man1/$tool.1" ] || fail "no manual page $mandir/man1/$tool.1 under the prefix"
+for tool in "$tmp/prefix/$bindir"/*; do
+    name=$(basename "$tool")
+    [ -x "$tool" ] || fail "$bindir/$name is installed but not executable"
+    [ -s "$tmp/prefix/$mandir/man1/$name.1" ] || fail "no manual page $mandir/man1/$name.1 for $bindir/$name"
 done
 [ "$failures" -eq 0 ] || exit 1
 
