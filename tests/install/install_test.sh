@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs the build into a temporary prefix, checks that the program and its
 # manual page land there, runs the installed program on a fixed input and
-# holds its transcript to an expected one, and renders the page with warnings
-# on.
+# holds its transcript to an expected one, checks that every installed tool has
+# its page, and renders every page with warnings on.
 #
 # usage: install_test.sh CMAKE BINARY_DIR BINDIR MANDIR KNOWN_DIR
 set -u
@@ -27,9 +27,11 @@ program=$tmp/prefix/$bindir/nibring
 page=$tmp/prefix/$mandir/man1/nibring.1
 [ -f "$program" ] && [ -x "$program" ] || fail "no executable $bindir/nibring under the prefix"
 [ -f "$page" ] && [ -s "$page" ] || fail "no manual page $mandir/man1/nibring.1 under the prefix"
-for tool in nibring-keysearch; do
-    [ -x "$tmp/prefix/$bindir/$tool" ] || fail "no executable $bindir/$tool under the prefix"
-    [ -s "$tmp/prefix/$mandir/man1/$tool.1" ] || fail "no manual page $mandir/man1/$tool.1 under the prefix"
+# Every installed program has its manual page.
+for tool in "$tmp/prefix/$bindir"/*; do
+    name=$(basename "$tool")
+    [ -x "$tool" ] || fail "$bindir/$name is installed but not executable"
+    [ -s "$tmp/prefix/$mandir/man1/$name.1" ] || fail "no manual page $mandir/man1/$name.1 for $bindir/$name"
 done
 [ "$failures" -eq 0 ] || exit 1
 
@@ -95,8 +97,8 @@ else
 fi
 [ -s "$tmp/err" ] && fail "unexpected standard error: $(cat "$tmp/err")"
 
-# The pages must render without a single warning.
-for page in "$page" "$tmp/prefix/$mandir/man1/nibring-keysearch.1"; do
+# Every page must render without a single warning.
+for page in "$tmp/prefix/$mandir"/man1/*.1; do
     if command -v groff >/dev/null 2>&1; then
         groff -man -ww -z "$page" >"$tmp/groff.log" 2>&1 || fail "groff failed on $page"
         [ -s "$tmp/groff.log" ] && { fail "groff warnings on $page:"; cat "$tmp/groff.log"; }
