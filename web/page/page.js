@@ -29,7 +29,6 @@ var nibringPage = (function () {
     trace: null,
     computed: 0,
   };
-  let downloadUrl = null;
 
   // ---- the module ---------------------------------------------------------
 
@@ -464,9 +463,10 @@ var nibringPage = (function () {
     drawPrintStages(t);
     $("exit-status").textContent = "Exit status " + t.status + ", " + t.transcript.length + " bytes. ";
     drawTranscript(t.transcript);
-    if (downloadUrl) URL.revokeObjectURL(downloadUrl);
-    downloadUrl = URL.createObjectURL(new Blob([new Uint8Array(t.transcript)], { type: "application/octet-stream" }));
-    $("download").href = downloadUrl;
+    // A data URL: a blob URL costs a round trip to the browser each time.
+    let binary = "";
+    for (const b of t.transcript) binary += String.fromCharCode(b);
+    $("download").href = "data:application/octet-stream;base64," + btoa(binary);
     writeFragment();
     state.computed += 1;
     document.documentElement.dataset.computed = String(state.computed);
