@@ -518,6 +518,8 @@ var nibringPage = (function () {
     $("copy").addEventListener("click", copyTranscript);
     recompute();
     $("loading").textContent = "Ready.";
+    // Milliseconds from navigation to the first complete view, for the benchmark.
+    document.documentElement.dataset.readyMs = performance.now().toFixed(1);
     document.documentElement.dataset.ready = "1";
   }
 
