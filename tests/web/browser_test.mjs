@@ -310,6 +310,12 @@ test("a nibble of a substitution pass shows its step", async () => {
     check(left === (k === 0 ? inRing[7] : subst[k - 1]), "left neighbour as the walk sees it");
     check(right === (k === 7 ? subst[0] : inRing[k + 1]), "right neighbour as the walk sees it");
   }
+  // The step shown is part of the link.
+  check(/&stage=2&nibble=7$/.test(page.url()), "nibble in the fragment: " + page.url());
+  const stepText = await page.$eval("#step", (e) => e.textContent);
+  const linked = await openPage(page.url().slice(page.url().indexOf("#")));
+  check((await linked.$eval("#step", (e) => e.textContent)) === stepText, "the link shows the same step");
+  await linked.close();
   // Decryption's inverse passes explain their nibbles in the ring itself.
   for (let i = 2; i < 7; ++i) await page.click("#next");
   await page.click('#ring button[data-k="2"]');

@@ -99,6 +99,7 @@ var nibringPage = (function () {
     else parts.push("hex=" + Array.from(state.bytes, hex2).join(""));
     parts.push("stage=" + state.stage);
     if (state.view !== "hex") parts.push("view=" + state.view);
+    if (state.selected) parts.push("nibble=" + state.selected.k);
     const fragment = "#" + parts.join("&");
     if (location.hash !== fragment) history.replaceState(null, "", fragment);
   }
@@ -126,6 +127,8 @@ var nibringPage = (function () {
     }
     if ("stage" in params) state.stage = parseInt(params.stage, 10) || 0;
     if (["hex", "bin", "char"].includes(params.view)) state.view = params.view;
+    const k = parseInt(params.nibble, 10);
+    state.selected = Number.isNaN(k) ? null : { row: null, k };
     return true;
   }
 
@@ -233,12 +236,13 @@ var nibringPage = (function () {
     for (const d of t.draws) {
       const li = el("li");
       li.appendChild(document.createTextNode(d.digit < 14
-        ? "digit " + d.digit + " = " + hex1(t.remainder[d.digit]) + ", pool of " + d.poolSize + ", position " + d.pick + ": "
+        ? "digit " + d.digit + " = " + hex1(t.remainder[d.digit]) + ": position " + d.pick + " of " + d.poolSize + " "
         : "the last candidate: "));
       const pool = el("span", { class: "pool" });
       d.pool.forEach((v, i) => pool.appendChild(el("span", i === d.pick ? { class: "chosen" } : {}, hex1(v))));
       li.appendChild(pool);
-      li.appendChild(document.createTextNode(" → after " + hex1(from) + " comes " + hex1(d.chosen)));
+      li.appendChild(document.createTextNode(" ⇒ " + hex1(from) + " → " + hex1(d.chosen)));
+      li.title = "after " + hex1(from) + " comes " + hex1(d.chosen);
       draws.appendChild(li);
       from = d.chosen;
     }
@@ -342,12 +346,11 @@ var nibringPage = (function () {
       const b = el("button", {
         type: "button",
         "data-k": String(k),
-        "aria-label": "position " + k + ": " + hex1(v) + (isChanged ? ", changed" : "") + (steps ? ", show its step" : ""),
+        "aria-label": "position " + k + ": " + hex1(v) + (isChanged ? ", changed" : "") + (steps ? ", show its substitution step" : ""),
       }, nibbleText(v));
       if (isChanged) b.classList.add("changed");
       if (state.selected && state.selected.row === row && state.selected.k === k) b.classList.add("selected");
-      if (steps) b.addEventListener("click", () => { state.selected = { row, k }; drawStage(); });
-      else b.disabled = false;
+      b.addEventListener("click", () => { state.selected = { row, k }; drawStage(); writeFragment(); });
       box.appendChild(b);
     });
   }
@@ -355,7 +358,10 @@ var nibringPage = (function () {
   function drawStep(t, s, steps) {
     const box = $("step");
     if (!steps) {
-      box.textContent = s.kind === "keystream" ? "A keystream pass: every nibble but position 0 is XORed with the key's stream; no substitution step to show." : "";
+      const what = s.kind === "keystream"
+        ? "This stage is a keystream pass: every nibble but position 0 is XORed with the key's stream; it has no substitution steps."
+        : "This is the line as read, before the cipher.";
+      box.textContent = state.selected ? "Position " + state.selected.k + " holds " + hex1(s.ring[state.selected.k]) + ". " + what : what;
       return;
     }
     if (!state.selected) {
@@ -419,6 +425,8 @@ var nibringPage = (function () {
     // Encryption's pass stage shows the text after the rotation; the
     // substitution's own result is what its steps wrote, position by position.
     const encPass = s.kind === "pass" && steps;
+    if (state.selected && state.selected.k >= s.ring.length) state.selected = null;
+    if (state.selected) state.selected.row = encPass ? "subst" : "ring";
     nibbleButtons($("ring"), s.ring, changed, "ring", encPass ? null : steps);
     $("subst-title").hidden = $("subst").hidden = !encPass;
     if (encPass) nibbleButtons($("subst"), steps.map((st) => st[7]), new Set(), "subst", steps);
