@@ -264,7 +264,7 @@ test("stepping forward and back visits every stage in order, and the stages are 
   check(await page.$eval("#next", (b) => b.disabled), "Next is disabled at the last stage");
   for (const [d, s] of Object.entries(stageOfDump)) sameBytes(seen[s], dumps[d], "stage " + s + " against dump " + d);
   for (let i = 6; i <= 10; ++i) sameBytes(seen[i], seen[10 - i], "decryption stage " + i + " lines up with " + (10 - i));
-  check((await page.$eval("#lineup", (e) => e.textContent)).includes("recovered line equals the original"), "recovered line said");
+  check((await page.$eval("#lineup", (e) => e.textContent)) === "Undoes stage 1 (encryption: after the keystream pass): ✓ equal to stage 0 (the line as read): the recovered line equals the original.", "recovered line said: " + (await page.$eval("#lineup", (e) => e.textContent)));
   await page.focus("#prev");
   for (let i = 9; i >= 0; --i) {
     await page.keyboard.press("ArrowLeft");
@@ -400,6 +400,21 @@ test("keyboard alone: typing, tabbing to the controls, the arrow keys and the li
     return !(byLabel || e.getAttribute("aria-label") || e.textContent.trim());
   }).map((e) => e.outerHTML.slice(0, 60)));
   check(unnamed.length === 0, "controls without a name: " + unnamed.join(" "));
+  await page.close();
+});
+
+test("copy puts the transcript's visible text on the clipboard", async () => {
+  const page = await openPage("#key=0123456789&hex=41420043440d7f");
+  const session = await browser.target().createCDPSession();
+  await session.send("Browser.grantPermissions", { permissions: ["clipboardReadWrite", "clipboardSanitizedWrite"] });
+  await page.click("#copy");
+  await page.waitForFunction(() => document.getElementById("copied").textContent !== "");
+  check((await page.$eval("#copied", (e) => e.textContent)) === "Copied the transcript's text.", "copy said so");
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  const pane = await page.$eval("#transcript", (e) => e.textContent);
+  check(copied === pane, "the clipboard holds the pane's text");
+  check(copied.includes("A|B|\u2400|C|D|\u240d|\u2421|"), "control bytes copied as their pictures");
+  await session.send("Browser.resetPermissions");
   await page.close();
 });
 

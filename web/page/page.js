@@ -440,6 +440,7 @@ var nibringPage = (function () {
       const back = 10 - state.stage;
       const same = t.stages[back].bytes.every((b, i) => b === s.bytes[i]);
       lineup.appendChild(el("span", { class: same ? "ok" : "bad" },
+        "Undoes stage " + (back + 1) + " (" + stageTitle(t.stages[back + 1]) + "): " +
         (same ? "✓ equal to " : "✗ differs from ") + "stage " + back + " (" + stageTitle(t.stages[back]) + ")" +
         (back === 0 ? ": the recovered line equals the original." : ".")));
     }
