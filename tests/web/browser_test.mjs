@@ -248,6 +248,25 @@ test("every byte value passes through the hex field", async () => {
   await page.close();
 });
 
+test("the cycle is built draw by draw: each draw shows the ring as far as it has placed it", async () => {
+  const page = await openPage("#key=0123456789&line=abcd");
+  // The known transcript's forward cycle for this key.
+  const cycle = [2, 8, 12, 6, 10, 14, 9, 3, 7, 1, 5, 11, 15, 13, 4];
+  for (let d = 0; d < 15; ++d) {
+    await page.focus("#draws li:nth-child(" + (d + 1) + ")");
+    const ring = await page.$$eval("#cycle-ring g[data-place]", (gs) => gs.map((g) => ({
+      place: Number(g.dataset.place), value: parseInt(g.textContent, 16), shown: g.getAttribute("opacity") === "1",
+      newest: g.firstChild.getAttribute("fill") === "#b8e0b0" })));
+    const text = await page.$eval("#draws li:nth-child(" + (d + 1) + ")", (li) => li.textContent);
+    check(text.endsWith("\u2192 " + cycle[d].toString(16)), "draw " + d + " chooses " + cycle[d].toString(16) + ": " + text);
+    check(ring.every((g) => g.shown === (g.place <= d + 1)), "draw " + d + ": places shown " + ring.filter((g) => g.shown).map((g) => g.place));
+    check(ring.filter((g) => g.newest).map((g) => g.value).join() === String(cycle[d]), "draw " + d + ": the newest place holds the chosen value");
+  }
+  await page.focus("#key");
+  check(await page.$$eval("#cycle-ring g[data-place]", (gs) => gs.every((g) => g.getAttribute("opacity") === "1")), "the whole ring once no draw has the focus");
+  await page.close();
+});
+
 test("stepping forward and back visits every stage in order, and the stages are the console's dumps", async () => {
   const page = await openPage("#key=0123456789&line=" + encodeURIComponent("Nibbles in a ring") + "&stage=0");
   const want = native(stdinOf("0123456789", utf8("Nibbles in a ring")));

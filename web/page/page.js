@@ -243,6 +243,13 @@ var nibringPage = (function () {
       li.appendChild(pool);
       li.appendChild(document.createTextNode(" ⇒ " + hex1(from) + " → " + hex1(d.chosen)));
       li.title = "after " + hex1(from) + " comes " + hex1(d.chosen);
+      // Focus or point at a draw to see the cycle as far as it is built.
+      li.tabIndex = 0;
+      const upTo = d.digit + 1;
+      li.addEventListener("focus", () => showBuilt(upTo));
+      li.addEventListener("mouseenter", () => showBuilt(upTo));
+      li.addEventListener("blur", () => showBuilt(16));
+      li.addEventListener("mouseleave", () => showBuilt(16));
       draws.appendChild(li);
       from = d.chosen;
     }
@@ -255,8 +262,10 @@ var nibringPage = (function () {
     cycle.forEach((v, i) => {
       const a = (2 * Math.PI * i) / 16 - Math.PI / 2;
       const x = cx + r * Math.cos(a), y = cy + r * Math.sin(a);
-      ring.appendChild(svgEl("circle", { cx: x, cy: y, r: 13, fill: i === 0 ? "#0b5cad" : "#fff", stroke: "#0b5cad" }));
-      ring.appendChild(svgEl("text", { x, y: y + 5, "text-anchor": "middle", "font-size": 14, fill: i === 0 ? "#fff" : "#1b1f24" }, hex1(v)));
+      const g = svgEl("g", { "data-place": String(i) });
+      g.appendChild(svgEl("circle", { cx: x, cy: y, r: 13, fill: i === 0 ? "#0b5cad" : "#fff", stroke: "#0b5cad" }));
+      g.appendChild(svgEl("text", { x, y: y + 5, "text-anchor": "middle", "font-size": 14, fill: i === 0 ? "#fff" : "#1b1f24" }, hex1(v)));
+      ring.appendChild(g);
     });
     ring.appendChild(svgEl("text", { x: cx, y: cy + 5, "text-anchor": "middle", "font-size": 12, fill: "#59616b" }, "clockwise: F"));
     $("cycle-caption").textContent = "The key's cycle: 0 → " + t.cycle.map(hex1).join(" → ") +
@@ -274,6 +283,15 @@ var nibringPage = (function () {
       tab.forEach((v) => tr.appendChild(el("td", {}, hex1(v))));
       tables.appendChild(tr);
     }
+  }
+
+  // The cycle ring with only its first places drawn: the newest one marked.
+  function showBuilt(places) {
+    document.querySelectorAll("#cycle-ring g[data-place]").forEach((g) => {
+      const i = Number(g.dataset.place);
+      g.setAttribute("opacity", i <= places ? "1" : "0.15");
+      g.firstChild.setAttribute("fill", i === 0 ? "#0b5cad" : i === places && places < 16 ? "#b8e0b0" : "#fff");
+    });
   }
 
   function stageTitle(s) {
