@@ -40,9 +40,11 @@ bool decrypting = false;
 
 std::jmp_buf* landing = nullptr;
 
-// The run's frames hold nothing to destroy, so a jump out of them is safe.
-[[noreturn]] void land(int status) {
-    std::longjmp(*landing, status == 0 ? 1 : status); // NOLINT(cert-err52-cpp)
+// A check that fails ends the trace here; its status is the transcript's to
+// tell. No frame between the checks and run_trace holds anything to destroy,
+// so the jump is safe.
+[[noreturn]] void land(int /*status*/) {
+    std::longjmp(*landing, 1); // NOLINT(cert-err52-cpp)
 }
 
 stage_view view_of(stage at, unsigned pass, const std::uint8_t* text, int n) {

@@ -49,7 +49,8 @@ struct stage_view {
 // The run as the page shows it. Stages: the text as read, then every stage
 // report that leaves a new text (the keystream passes' out reports, the three
 // passes, the three inverse passes): 6 of encryption, then 5 of decryption.
-// Steps: every substitution step in the order computed, 6n per pass.
+// Steps: every substitution step in the order computed, 2n for each of the six
+// passes (encryption's three, then the three inverse passes).
 struct trace {
     bool key_digit = false;    // the key read took a digit
     std::int64_t key_read = 0; // all 64 bits of the number read
