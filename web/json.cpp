@@ -152,6 +152,8 @@ std::string to_json(const trace& t, const transcript& out) {
     number(json, out.status);
     field(json, "transcript");
     array(json, std::vector<std::uint8_t>(out.bytes.begin(), out.bytes.end()));
+    field(json, "note");
+    array(json, std::vector<std::uint8_t>(out.note.begin(), out.note.end()));
     field(json, "keyDigit");
     json += t.key_digit ? "true" : "false";
     field(json, "keyEntered");

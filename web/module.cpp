@@ -118,10 +118,15 @@ std::string terminal_input(std::string_view key_line, std::string_view text_line
 
 transcript run_transcript(std::string_view input) {
     memory_sink out;
+    memory_sink note;
+    std::FILE* const notes_before = note_sink();
+    set_note_sink(note.file());
     transcript t;
     t.status = run_from_memory(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(),
                                out.file());
+    set_note_sink(notes_before);
     t.bytes = out.text();
+    t.note = note.text();
     return t;
 }
 

@@ -18,9 +18,11 @@ namespace nibring::web {
 // newline, the text line, a newline.
 std::string terminal_input(std::string_view key_line, std::string_view text_line);
 
-// The console's bytes on standard output and its exit status for that input.
+// The console's bytes on standard output, its note on standard error (a key
+// line without a hex digit) and its exit status for that input.
 struct transcript {
     std::string bytes;
+    std::string note;
     int status = 0;
 };
 transcript run_transcript(std::string_view input);

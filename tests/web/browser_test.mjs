@@ -26,7 +26,7 @@ const GENERATED = Number(args.generated || 240);
 function native(input) {
   const r = spawnSync(args.native, [], { input: Buffer.from(input), maxBuffer: 1 << 24 });
   if (r.error) throw r.error;
-  return { bytes: [...r.stdout], status: r.status };
+  return { bytes: [...r.stdout], status: r.status, err: r.stderr.toString("utf8") };
 }
 
 const utf8 = (s) => [...Buffer.from(s, "utf8")];
@@ -175,11 +175,13 @@ async function enter(page, key, lineBytes, viaHex) {
 
 async function expectSameAsNative(page, key, lineBytes, label) {
   const want = native(stdinOf(key, lineBytes));
-  const [got, status] = await page.evaluate(async () => {
+  const [got, status, err] = await page.evaluate(async () => {
     const r = await fetch(document.getElementById("download").href);
     const shown = /Exit status (\d+)/.exec(document.getElementById("exit-status").textContent);
-    return [Array.from(new Uint8Array(await r.arrayBuffer())), Number(shown[1])];
+    return [Array.from(new Uint8Array(await r.arrayBuffer())), Number(shown[1]), document.getElementById("stderr").textContent];
   });
+  const wantErr = want.err === "" ? "(nothing)" : want.err.replace(/\n$/, "");
+  check(err === wantErr, label + ": standard error " + JSON.stringify(err) + ", native " + JSON.stringify(want.err));
   sameBytes(got, want.bytes, label + ": transcript bytes");
   check(status === want.status, label + ": exit status " + status + ", native " + want.status);
   return want;
@@ -373,7 +375,7 @@ test("bad input: the refusal, the cut, odd hex and a key with no digit are shown
     { key: "0123456789", line: "abc", want: /Refused by the console: this method for 4 or more characters only/ },
     { key: "0123456789", line: "", want: /text line is empty/ },
     { key: "0123456789", line: "x".repeat(85), want: /85 bytes: the console takes the first 80/ },
-    { key: "xyz", line: "abcdef", want: /no hex digit/ },
+    { key: "xyz", line: "abcdef", want: /^The console says on standard error: nibring: no hex digit in the key line, so the key is 0 and this line becomes the line to encrypt$/ },
   ];
   for (const c of cases) {
     await enter(page, c.key, utf8(c.line), false);

@@ -222,6 +222,7 @@ TEST(WebModule, TranscriptIsTheKnownOneForEveryKnownInput) {
         SCOPED_TRACE(entry.path().string());
         EXPECT_EQ(out.bytes, read_file(base.string() + ".out")) << testsupport::hex(out.bytes);
         EXPECT_EQ(out.status, std::stoi(read_file(base.string() + ".status")));
+        EXPECT_EQ(out.note, testsupport::run_binary(input).err) << "the note on standard error";
         expect_trace_is_model(input);
         ++cases;
     }
@@ -276,6 +277,9 @@ TEST(WebModule, BadInputGetsTheConsolesBehaviour) {
         EXPECT_EQ(out.bytes, expected.out);
         EXPECT_EQ(out.status, expected.status);
         EXPECT_EQ(out.status, c.refused ? 1 : 0);
+        // The console's note for a key line without a digit, as the binary writes it.
+        EXPECT_EQ(out.note, testsupport::run_binary(input).err);
+        EXPECT_EQ(out.note.empty(), c.key_digit);
         expect_trace_is_model(input);
     }
 }
@@ -293,6 +297,7 @@ TEST(WebModule, GeneratedInputsMatchTheModel) {
         ASSERT_EQ(out.bytes, expected.out) << testsupport::hex(out.bytes) << "\nvs\n"
                                            << testsupport::hex(expected.out);
         ASSERT_EQ(out.status, expected.status);
+        ASSERT_EQ(out.note, testsupport::run_binary(input).err);
         expect_trace_is_model(input);
         if (HasFailure()) {
             return;

@@ -191,6 +191,7 @@ var nibringPage = (function () {
     } else if (!t.keyDigit) {
       messages.push("The key line has no hex digit: the console keeps the key at 0 (key entered 0000000000) and reads the text to encrypt from the key line itself, from its first character that is not white space.");
     }
+    if (t.note.length) messages.push("The console says on standard error: " + new TextDecoder().decode(new Uint8Array(t.note)).replace(/\n$/, ""));
     if (state.source === "hex") {
       const parsed = parseHex($("hex").value);
       if (parsed.odd) messages.push("The hex field has an odd number of digits: the last digit waits for its pair and is left out.");
@@ -490,6 +491,8 @@ var nibringPage = (function () {
     drawPrintStages(t);
     $("exit-status").textContent = "Exit status " + t.status + ", " + t.transcript.length + " bytes. ";
     drawTranscript(t.transcript);
+    const note = new TextDecoder().decode(new Uint8Array(t.note));
+    $("stderr").textContent = note === "" ? "(nothing)" : note.replace(/\n$/, "");
     // A data URL: a blob URL costs a round trip to the browser each time.
     let binary = "";
     for (const b of t.transcript) binary += String.fromCharCode(b);
