@@ -1,5 +1,5 @@
 #!/bin/sh
-# Reproduces every figure of the README's performance section:
+# Reproduces every figure of docs/performance.md:
 #
 #   cmake --preset bench && cmake --build --preset bench && bench/run.sh
 #
