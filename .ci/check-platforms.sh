@@ -31,7 +31,7 @@ step() { echo ">> $1 [$(($(date +%s) - started)) s]"; }
 
 step "builds: native (default preset), windows, i686, s390x"
 cmake --preset default >/dev/null
-cmake --build --preset default --target nibring platform_inputs all >/dev/null
+cmake --build --preset default >/dev/null
 for preset in windows i686 s390x; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" >"$work/build-$preset.log" 2>&1 || {
