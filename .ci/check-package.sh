@@ -101,9 +101,9 @@ mkdir -p "$WINEPREFIX"
 wineserver -p
 run_known "nibring.exe from the .zip under wine" wine "$work/zip/$top/nibring.exe"
 
-echo ">> packages: $(($(date +%s) - started)) s"
+took=$(($(date +%s) - started))
 if [ "$failures" -ne 0 ]; then
-  echo "packages: $failures check(s) failed" >&2
+  echo "packages: $failures check(s) failed ($took s)" >&2
   exit 1
 fi
-echo "packages: the .deb and the .zip hold what they should and run"
+echo "packages: the .deb and the .zip hold what they should and run ($took s)"

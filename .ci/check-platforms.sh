@@ -214,7 +214,7 @@ for case_line in "${cases[@]}"; do
     expected="$work/tool-native/out"
     if [ "$platform" = windows ]; then
       # A text report: the C runtime's text mode ends its lines with CR LF.
-      sed 's/$/\r/' "$work/tool-native/out" >"$work/tool-native/out.crlf"
+      perl -pe 's/\n/\r\n/g' "$work/tool-native/out" >"$work/tool-native/out.crlf"
       expected="$work/tool-native/out.crlf"
     fi
     if cmp -s "$expected" "$work/tool-$platform/out" &&
@@ -230,9 +230,9 @@ for case_line in "${cases[@]}"; do
 done
 echo "   ${#tools[@]} tools (${tools[*]}): $tool_matched of $tool_cases runs on i686, s390x and windows match"
 
-step "platforms: $(($(date +%s) - started)) s"
+took=$(($(date +%s) - started))
 if [ "$failures" -ne 0 ]; then
-  echo "platforms: $failures check(s) differ from the native program" >&2
+  echo "platforms: $failures check(s) differ from the native program ($took s)" >&2
   exit 1
 fi
-echo "platforms: every build matches the native program"
+echo "platforms: every build matches the native program ($took s)"
