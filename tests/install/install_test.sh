@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs the build into a temporary prefix, checks that the program and its
 # manual page land there, runs the installed program on a fixed input and
-# holds its transcript to an expected one, and renders the page with warnings
-# on.
+# holds its transcript to an expected one, checks that every installed tool has
+# its page, and renders every page with warnings on.
 #
 # usage: install_test.sh CMAKE BINARY_DIR BINDIR MANDIR KNOWN_DIR
 set -u
@@ -27,6 +27,12 @@ program=$tmp/prefix/$bindir/nibring
 page=$tmp/prefix/$mandir/man1/nibring.1
 [ -f "$program" ] && [ -x "$program" ] || fail "no executable $bindir/nibring under the prefix"
 [ -f "$page" ] && [ -s "$page" ] || fail "no manual page $mandir/man1/nibring.1 under the prefix"
+# Every installed program has its manual page.
+for tool in "$tmp/prefix/$bindir"/*; do
+    name=$(basename "$tool")
+    [ -x "$tool" ] || fail "$bindir/$name is installed but not executable"
+    [ -s "$tmp/prefix/$mandir/man1/$name.1" ] || fail "no manual page $mandir/man1/$name.1 for $bindir/$name"
+done
 [ "$failures" -eq 0 ] || exit 1
 
 # The expected transcript: a known answer from the independent model when the
@@ -91,19 +97,21 @@ else
 fi
 [ -s "$tmp/err" ] && fail "unexpected standard error: $(cat "$tmp/err")"
 
-# The page must render without a single warning.
-if command -v groff >/dev/null 2>&1; then
-    groff -man -ww -z "$page" >"$tmp/groff.log" 2>&1 || fail "groff failed on the page"
-    [ -s "$tmp/groff.log" ] && { fail "groff warnings:"; cat "$tmp/groff.log"; }
-else
-    echo "SKIP: groff not found (Debian package groff-base); page rendering not checked"
-fi
-if command -v man >/dev/null 2>&1; then
-    MANWIDTH=80 man --warnings -l "$page" >/dev/null 2>"$tmp/man.log" || fail "man -l failed on the page"
-    [ -s "$tmp/man.log" ] && { fail "man warnings:"; cat "$tmp/man.log"; }
-else
-    echo "SKIP: man not found (Debian package man-db); man -l not checked"
-fi
+# Every page must render without a single warning.
+for page in "$tmp/prefix/$mandir"/man1/*.1; do
+    if command -v groff >/dev/null 2>&1; then
+        groff -man -ww -z "$page" >"$tmp/groff.log" 2>&1 || fail "groff failed on $page"
+        [ -s "$tmp/groff.log" ] && { fail "groff warnings on $page:"; cat "$tmp/groff.log"; }
+    else
+        echo "SKIP: groff not found (Debian package groff-base); page rendering not checked"
+    fi
+    if command -v man >/dev/null 2>&1; then
+        MANWIDTH=80 man --warnings -l "$page" >/dev/null 2>"$tmp/man.log" || fail "man -l failed on $page"
+        [ -s "$tmp/man.log" ] && { fail "man warnings on $page:"; cat "$tmp/man.log"; }
+    else
+        echo "SKIP: man not found (Debian package man-db); man -l not checked"
+    fi
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -1,11 +1,17 @@
 // Avalanche view of the cipher: flip one input bit or one key bit, encrypt
 // both texts with the run's own key schedule and cipher, and count which
 // output bits differ after each stage.
+//
+// One job per file: analysis.cpp (the key, silent encryption, the figures,
+// the sampling), table.cpp (the text table), picture.cpp (the SVG picture),
+// format.cpp (the text formatting both share), main.cpp (the command line).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio> // under mingw, __MINGW_PRINTF_FORMAT
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -39,7 +45,10 @@ void use_key(std::int64_t used);
 
 // ---- Silent encryption -----------------------------------------------------
 
-// The stages the tool compares, in the order the cipher reaches them.
+// The stages the tool compares, in the order the cipher reaches them, named
+// as the console names them: the text after the first keystream pass (its
+// " after  Morv " line), after passes 1 to 3, and after the second keystream
+// pass, which is the encrypted text.
 inline constexpr int STAGES = 5;
 extern const std::array<const char*, STAGES> STAGE_NAMES;
 
@@ -118,15 +127,35 @@ struct plan {
     std::size_t samples = 100;
 };
 
+// Told after each sample how many of how many are done; may be empty.
+using progress_report = std::function<void(std::size_t done, std::size_t total)>;
+
 // Runs the plan: each sample draws, from one generator seeded with the plan's
 // seed, a 40-bit key (unless fixed) and then a line of every byte value
 // (unless fixed). With both fixed there is one sample.
-analysis run_plan(const plan& p);
+analysis run_plan(const plan& p, const progress_report& report = {});
 
 // The plain-text summary table.
 std::string format_table(const plan& p, const analysis& a);
 
-// The heat maps, one panel per stage, as a standalone SVG document.
+// The heat maps as a standalone SVG document: one panel per stage under the
+// console's name for it, the key entered beside the key used, and a legend
+// with the colour scale (diverging around the ideal 0.5), the nibble order
+// and the dark row that pass 1's rotation leaves at the seam.
 std::string render_svg(const plan& p, const analysis& a);
+
+// ---- Text formatting ---------------------------------------------------------
+
+// The format checker that matches the C library's vsnprintf; under mingw the
+// plain printf checker is msvcrt's, which knows no %zu.
+#if defined(__MINGW32__)
+#define DIFFUSION_PRINTF_FORMAT(f, a) [[gnu::format(__MINGW_PRINTF_FORMAT, f, a)]]
+#else
+#define DIFFUSION_PRINTF_FORMAT(f, a) [[gnu::format(printf, f, a)]]
+#endif
+
+// Appends the printf-style formatted text to out, whatever its length.
+// Throws std::runtime_error when the C library cannot format it.
+DIFFUSION_PRINTF_FORMAT(2, 3) void appendf(std::string& out, const char* format, ...);
 
 } // namespace diffusion

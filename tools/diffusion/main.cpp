@@ -1,8 +1,11 @@
 // nibring-diffusion: how far one flipped bit travels through the cipher.
 #include "diffusion.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -10,40 +13,35 @@
 #include <string>
 #include <string_view>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr const char* PROGRAM = "nibring-diffusion";
-constexpr std::size_t MAX_SAMPLES = 100000;
+constexpr std::uint64_t MAX_SAMPLES = 100000;
 
-constexpr const char* HELP = R"(Usage: nibring-diffusion [options]
-
-Shows how nibring's cipher spreads a change: every bit of a line is flipped in
+constexpr const char* DESCRIPTION =
+    R"(Shows how nibring's cipher spreads a change: every bit of a line is flipped in
 turn, both lines are encrypted with the same key, and the bits that differ are
-counted after each stage (first keystream pass, passes 1 to 3, last keystream
-pass); every one of the 40 key bits is flipped as well, against the result.
-Prints a summary table; --svg also draws one heat map per stage.
-
-Options:
-  --key HEX      the key, read as the program reads its key line (the last ten
-                 hex digits count; 0x and a sign are allowed); moved into the
-                 key window as the run does. Default: a random key per sample.
-  --line TEXT    the line to encrypt, 4 to 80 characters. Default: random lines.
-  --length N     the length of the random lines, 4 to 80 bytes (default 16);
-                 their bytes take every value from 0 to 255.
-  --seed S       seed of the random keys and lines (default 1).
-  --samples K    how many random keys and lines to average over, 1 to 100000
-                 (default 100); one when both --key and --line are given.
-  --svg FILE     also write the heat maps to FILE as an SVG picture.
-  --help         show this text.
-
-Exit status: 0 on success, 1 when the output cannot be written, 2 for a bad
-option.
+counted after each stage (keystream pass (Morv), after pass 1 to 3, keystream
+pass (Morv) again); every one of the 40 key bits is flipped as well, against the
+result. Prints a summary table; --svg also draws one heat map per stage.
 )";
 
-struct usage_error {
-    std::string message;
-};
+constexpr const char* FOOTER =
+    R"(Each option takes the next argument as its value, even one that starts with
+'-', or the text after '=' (--seed=7). While a long run works, a progress line
+is shown on standard error when that is a terminal.
 
+Exit status: 0 on success, 1 when the output cannot be written, 2 for a bad
+option.)";
+
+// Decimal digits only, as before the options went through CLI11, whose own
+// conversion would also read 0x10 as 16 and 010 as 8.
 std::optional<std::uint64_t> whole_number(std::string_view text) {
     std::uint64_t value = 0;
     const char* const end = text.data() + text.size();
@@ -54,92 +52,84 @@ std::optional<std::uint64_t> whole_number(std::string_view text) {
     return value;
 }
 
-std::uint64_t number_option(std::string_view name, std::string_view text, std::uint64_t low,
-                            std::uint64_t high) {
-    const auto value = whole_number(text);
-    if (!value || *value < low || *value > high) {
-        throw usage_error{std::string(name) + " wants a whole number from " + std::to_string(low) +
-                          " to " + std::to_string(high) + ", not '" + std::string(text) + "'"};
-    }
-    return *value;
+std::string not_whole(std::uint64_t low, std::uint64_t high, const std::string& text) {
+    return "wants a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+           ", not '" + text + "'";
 }
 
-struct options {
-    diffusion::plan plan;
-    bool help = false;
-    bool length_given = false;
-    std::optional<std::string> svg;
+CLI::Validator whole_number_in(std::uint64_t low, std::uint64_t high) {
+    return {[low, high](std::string& text) {
+                const auto value = whole_number(text);
+                return !value || *value < low || *value > high ? not_whole(low, high, text)
+                                                               : std::string();
+            },
+            ""};
+}
+
+// The lengths encryption takes, refused in the analysis' own words.
+const CLI::Validator LINE_LENGTH{[](std::string& text) {
+                                     const auto n = whole_number(text);
+                                     if (!n) {
+                                         return not_whole(diffusion::MIN_LENGTH,
+                                                          diffusion::MAX_LENGTH, text);
+                                     }
+                                     return diffusion::length_refusal(static_cast<std::size_t>(*n));
+                                 },
+                                 ""};
+
+const CLI::Validator LINE_TEXT{
+    [](std::string& text) { return diffusion::length_refusal(text.size()); }, ""};
+
+const CLI::Validator FILE_NAME{[](std::string& text) {
+                                   return text.empty() ? std::string("needs a file name")
+                                                       : std::string();
+                               },
+                               ""};
+
+// The one platform difference of the tool: asking whether standard error is
+// a terminal.
+bool error_is_terminal() {
+#if defined(_WIN32)
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(fileno(stderr)) != 0;
+#endif
+}
+
+// The progress line on a terminal: shown once a run has taken half a second,
+// renewed a few times a second, and wiped at the end so that the table stands
+// alone on the screen.
+class progress_line {
+  public:
+    void operator()(std::size_t done, std::size_t total) {
+        const auto now = std::chrono::steady_clock::now();
+        const double elapsed = std::chrono::duration<double>(now - start_).count();
+        if (elapsed < 0.5 || (now < next_ && done < total)) {
+            return;
+        }
+        next_ = now + std::chrono::milliseconds(200);
+        const double left = elapsed / static_cast<double>(done) * static_cast<double>(total - done);
+        std::string line;
+        diffusion::appendf(line, "\r%s: sample %zu of %zu (%3.0f %%), about %.0f s left ", PROGRAM,
+                           done, total,
+                           100.0 * static_cast<double>(done) / static_cast<double>(total), left);
+        width_ = std::max(width_, line.size());
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+    }
+
+    void wipe() const {
+        if (width_ > 0) {
+            std::fprintf(stderr, "\r%*s\r", static_cast<int>(width_ - 1), "");
+            std::fflush(stderr);
+        }
+    }
+
+  private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point next_ = start_;
+    std::size_t width_ = 0;
 };
-
-options parse(int argc, char** argv) {
-    options o;
-    std::optional<std::string> key_text;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-            continue;
-        }
-        std::string_view name = arg;
-        std::optional<std::string_view> value;
-        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-        }
-        const bool known = name == "--key" || name == "--line" || name == "--length" ||
-                           name == "--seed" || name == "--samples" || name == "--svg";
-        if (!known) {
-            throw usage_error{arg.starts_with("-")
-                                  ? "unknown option '" + std::string(arg) + "'"
-                                  : "unexpected argument '" + std::string(arg) + "'"};
-        }
-        if (!value) {
-            if (i + 1 >= argc) {
-                throw usage_error{"option " + std::string(name) + " needs a value"};
-            }
-            value = argv[++i];
-        }
-        if (name == "--key") {
-            key_text = std::string(*value);
-        } else if (name == "--line") {
-            const std::string refusal = diffusion::length_refusal(value->size());
-            if (!refusal.empty()) {
-                throw usage_error{"--line: " + refusal};
-            }
-            o.plan.fixed_line = true;
-            o.plan.line.assign(value->begin(), value->end());
-        } else if (name == "--length") {
-            const auto n = whole_number(*value);
-            if (!n) {
-                throw usage_error{"--length wants a whole number from 4 to 80, not '" +
-                                  std::string(*value) + "'"};
-            }
-            const std::string refusal = diffusion::length_refusal(static_cast<std::size_t>(*n));
-            if (!refusal.empty()) {
-                throw usage_error{"--length: " + refusal};
-            }
-            o.plan.length = static_cast<std::size_t>(*n);
-            o.length_given = true;
-        } else if (name == "--seed") {
-            o.plan.seed = number_option(name, *value, 0, UINT64_MAX);
-        } else if (name == "--samples") {
-            o.plan.samples = static_cast<std::size_t>(number_option(name, *value, 1, MAX_SAMPLES));
-        } else {
-            if (value->empty()) {
-                throw usage_error{"--svg needs a file name"};
-            }
-            o.svg = std::string(*value);
-        }
-    }
-    if (o.plan.fixed_line && o.length_given) {
-        throw usage_error{"--line and --length exclude each other: the line sets the length"};
-    }
-    if (key_text && !o.help) {
-        o.plan.fixed_key = true;
-        o.plan.key = diffusion::read_key_text(*key_text);
-    }
-    return o;
-}
 
 bool write_file(const std::string& path, const std::string& content) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -151,34 +141,95 @@ bool write_file(const std::string& path, const std::string& content) {
     return written && closed;
 }
 
-int run(int argc, char** argv) {
-    options o;
-    try {
-        o = parse(argc, argv);
-    } catch (const usage_error& e) {
-        std::fprintf(stderr, "%s: %s (see --help)\n", PROGRAM, e.message.c_str());
-        return 2;
-    }
-    if (o.help) {
-        std::fputs(HELP, stdout);
-    } else {
-        const diffusion::analysis a = diffusion::run_plan(o.plan);
-        std::fputs(diffusion::format_table(o.plan, a).c_str(), stdout);
-        if (o.svg) {
-            errno = 0;
-            if (!write_file(*o.svg, diffusion::render_svg(o.plan, a))) {
-                std::fprintf(stderr, "%s: cannot write %s: %s\n", PROGRAM, o.svg->c_str(),
-                             errno != 0 ? std::strerror(errno) : "write error");
-                return 1;
-            }
-            std::printf("picture: %s\n", o.svg->c_str());
-        }
-    }
+int finish_output() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "%s: cannot write the output\n", PROGRAM);
         return 1;
     }
     return 0;
+}
+
+int run(int argc, char** argv) {
+    CLI::App app{DESCRIPTION, PROGRAM};
+    app.footer(FOOTER);
+    // As before CLI11: an option given twice keeps its last value.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
+    diffusion::plan plan;
+    std::string key_text;
+    std::string line_text;
+    std::string length_text;
+    std::string seed_text = "1";
+    std::string samples_text = "100";
+    std::string svg;
+
+    auto* key = app.add_option("--key", key_text,
+                               "The key, read as nibring reads its key line\n"
+                               "(default: a random key per sample)")
+                    ->type_name("HEX");
+    auto* line = app.add_option("--line", line_text,
+                                "The line to encrypt, 4 to 80 characters\n(default: random lines)")
+                     ->type_name("TEXT")
+                     ->check(LINE_TEXT);
+    auto* length = app.add_option("--length", length_text,
+                                  "Length of the random lines, 4 to 80 bytes\n(default 16)")
+                       ->type_name("N")
+                       ->check(LINE_LENGTH);
+    line->excludes(length);
+    app.add_option("--seed", seed_text, "Seed of the random keys and lines (default 1)")
+        ->type_name("S")
+        ->check(whole_number_in(0, UINT64_MAX));
+    app.add_option("--samples", samples_text,
+                   "Random keys and lines to average over,\n1 to 100000 (default 100)")
+        ->type_name("K")
+        ->check(whole_number_in(1, MAX_SAMPLES));
+    auto* picture = app.add_option("--svg", svg, "Also draw the heat maps into FILE (SVG)")
+                        ->type_name("FILE")
+                        ->check(FILE_NAME);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help is a success; every other parse error is a bad option.
+        if (app.exit(e) != 0) {
+            return 2;
+        }
+        return finish_output();
+    }
+
+    if (key->count() > 0) {
+        plan.fixed_key = true;
+        plan.key = diffusion::read_key_text(key_text);
+    }
+    if (line->count() > 0) {
+        plan.fixed_line = true;
+        plan.line.assign(line_text.begin(), line_text.end());
+    }
+    if (length->count() > 0) {
+        plan.length = static_cast<std::size_t>(*whole_number(length_text));
+    }
+    plan.seed = *whole_number(seed_text);
+    plan.samples = static_cast<std::size_t>(*whole_number(samples_text));
+
+    progress_line progress;
+    diffusion::progress_report report;
+    if (error_is_terminal()) {
+        report = [&progress](std::size_t done, std::size_t total) { progress(done, total); };
+    }
+    const diffusion::analysis a = diffusion::run_plan(plan, report);
+    progress.wipe();
+
+    std::fputs(diffusion::format_table(plan, a).c_str(), stdout);
+    if (picture->count() > 0) {
+        errno = 0;
+        if (!write_file(svg, diffusion::render_svg(plan, a))) {
+            std::fprintf(stderr, "%s: cannot write %s: %s\n", PROGRAM, svg.c_str(),
+                         errno != 0 ? std::strerror(errno) : "write error");
+            return 1;
+        }
+        std::printf("picture: %s\n", svg.c_str());
+    }
+    return finish_output();
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -352,7 +353,9 @@ std::string read_back(const std::string& path) {
     return slurp(path);
 }
 
-tool_run run_tool(std::vector<std::string> args) {
+// Standard output and error go to files, or to the devices given.
+tool_run run_tool(std::vector<std::string> args, const char* err_device = nullptr,
+                  const char* out_device = nullptr) {
     char out_name[] = "/tmp/nibring-diffusion-out-XXXXXX";
     char err_name[] = "/tmp/nibring-diffusion-err-XXXXXX";
     const int out_fd = ::mkstemp(out_name);
@@ -365,8 +368,10 @@ tool_run run_tool(std::vector<std::string> args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_name, O_WRONLY | O_TRUNC, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err_name, O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_device != nullptr ? out_device : out_name,
+                                     O_WRONLY | (out_device != nullptr ? 0 : O_TRUNC), 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err_device != nullptr ? err_device : err_name,
+                                     O_WRONLY | (err_device != nullptr ? 0 : O_TRUNC), 0);
     std::string program = NIBRING_DIFFUSION_BINARY;
     std::vector<char*> argv{program.data()};
     for (auto& a : args) {
@@ -392,7 +397,8 @@ tool_run run_tool(std::vector<std::string> args) {
     return r;
 }
 
-TEST(DiffusionTool, BadOptionsGiveOneLineAndStatusTwo) {
+// CLI11's way: the error on one line, then where to find the help.
+TEST(DiffusionTool, BadOptionsGiveTheErrorAndStatusTwo) {
     struct Case {
         std::vector<std::string> args;
         const char* says; // a word the message must hold
@@ -403,11 +409,15 @@ TEST(DiffusionTool, BadOptionsGiveOneLineAndStatusTwo) {
         {{"stray"}, "stray"},
         {{"--key"}, "--key"},
         {{"--samples", "0"}, "--samples"},
+        {{"--samples", "100001"}, "100000"},
         {{"--samples", "many"}, "--samples"},
         {{"--seed", "-3"}, "--seed"},
+        {{"--seed", "0x10"}, "--seed"}, // decimal only, as the seed always was
+        {{"--seed", "18446744073709551616"}, "--seed"},
         {{"--length", "3"}, "4"},
         {{"--length", "81"}, "80"},
         {{"--length", "ten"}, "--length"},
+        {{"--length", "016x"}, "--length"},
         {{"--line", "abc"}, "4"},                // encryption refuses it
         {{"--line", long_line}, "cut it to 80"}, // the run would cut it
         {{"--line", "abcdef", "--length", "6"}, "--length"},
@@ -418,11 +428,53 @@ TEST(DiffusionTool, BadOptionsGiveOneLineAndStatusTwo) {
         const std::string shown = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
         EXPECT_EQ(r.status, 2) << shown;
         EXPECT_EQ(r.out, "") << shown;
-        ASSERT_FALSE(r.err.empty()) << shown;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << shown << ": " << r.err;
-        EXPECT_EQ(r.err.rfind("nibring-diffusion: ", 0), 0U) << r.err;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << ": " << r.err;
+        const std::string hint = "Run with --help for more information.\n";
+        ASSERT_GT(r.err.size(), hint.size()) << shown << ": " << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - hint.size()), hint) << shown << ": " << r.err;
+        const std::string message = r.err.substr(0, r.err.size() - hint.size());
+        EXPECT_EQ(message.find('\n'), message.size() - 1) << shown << ": " << r.err;
+        EXPECT_NE(message.find(c.says), std::string::npos) << shown << ": " << r.err;
     }
+}
+
+// The options mean what they meant before CLI11 read them: decimal numbers,
+// the key through the key grammar, the last of a repeated option.
+TEST(DiffusionTool, OptionsKeepTheirMeaning) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> same_as;
+    };
+    const Case cases[] = {
+        {{"--length", "6", "--seed", "010", "--samples", "2"},
+         {"--length", "6", "--seed", "10", "--samples", "2"}},
+        {{"--length=6", "--seed=7", "--samples=2"},
+         {"--length", "6", "--seed", "7", "--samples", "2"}},
+        {{"--key", "1", "--key", "0123456789", "--line", "abcd"},
+         {"--key", "0123456789", "--line", "abcd"}},
+        {{"--key", "0x0123456789", "--line", "abcd"}, {"--key", "0123456789", "--line", "abcd"}},
+        {{"--length", "5", "--samples", "3", "--samples", "2"},
+         {"--length", "5", "--samples", "2"}},
+    };
+    for (const auto& c : cases) {
+        const tool_run r = run_tool(c.args);
+        const tool_run expected = run_tool(c.same_as);
+        EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+        EXPECT_EQ(expected.status, 0) << c.same_as[0] << ": " << expected.err;
+        EXPECT_EQ(r.out, expected.out) << c.args[0] << " " << c.args[1];
+    }
+    // A value that starts with a sign is still the value, in both forms:
+    // the key 2^40 - 0xabc, and the line as it stands.
+    for (const auto& args : {std::vector<std::string>{"--key=-abc", "--line=-abc-"},
+                             std::vector<std::string>{"--key", "-abc", "--line", "-abc-"}}) {
+        const tool_run negative = run_tool(args);
+        EXPECT_EQ(negative.status, 0) << args[0] << ": " << negative.err;
+        EXPECT_NE(negative.out.find("entered FFFFFFF544, used 0FFFFFFF544"), std::string::npos)
+            << negative.out;
+        EXPECT_NE(negative.out.find("line: |2d|61|62|63|2d|"), std::string::npos) << negative.out;
+    }
+    const tool_run minus_one = run_tool({"--key", "-1", "--line", "abcd"});
+    EXPECT_NE(minus_one.out.find("entered FFFFFFFFFF, used 0FFFFFFFFFF"), std::string::npos)
+        << minus_one.err;
 }
 
 TEST(DiffusionTool, TakesLinesOfFourToEightyCharacters) {
@@ -445,12 +497,33 @@ TEST(DiffusionTool, PrintsTheTableAndNothingOfTheCipher) {
     }
     EXPECT_NE(r.out.find("\nkey bit flip"), std::string::npos);
     EXPECT_NE(r.out.find("0.5"), std::string::npos); // the ideal is named
-    EXPECT_EQ(r.out.find("Morv"), std::string::npos);
-    EXPECT_EQ(r.out.find("after pass 1|"), std::string::npos);
+    // No dump line of the cipher's stages, as the run would print them.
+    for (const char* dump :
+         {" before Morv |", " after  Morv |", "after pass 1|", "after pass 3|"}) {
+        EXPECT_EQ(r.out.find(dump), std::string::npos) << dump << "\n" << r.out;
+    }
 
-    const tool_run help = run_tool({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: nibring-diffusion", 0), 0U);
+    for (const char* flag : {"--help", "-h"}) {
+        const tool_run help = run_tool({flag});
+        EXPECT_EQ(help.status, 0) << flag;
+        EXPECT_EQ(help.err, "") << flag;
+        EXPECT_EQ(help.out.rfind("Shows how nibring's cipher spreads a change", 0), 0U) << help.out;
+        EXPECT_NE(help.out.find("\nUsage: nibring-diffusion [OPTIONS]\n"), std::string::npos)
+            << help.out;
+        for (const char* option : {"--key HEX", "--line TEXT", "--length N", "--seed S",
+                                   "--samples K", "--svg FILE", "Exit status"}) {
+            EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
+        }
+    }
+}
+
+TEST(DiffusionTool, AnOutputThatCannotBeWrittenGivesStatusOne) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"--key", "0123456789", "--line", "abcd"}}) {
+        const tool_run r = run_tool(args, nullptr, "/dev/full");
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_EQ(r.err, "nibring-diffusion: cannot write the output\n") << args[0];
+    }
 }
 
 TEST(DiffusionTool, WritesThePictureOrSaysWhyNot) {
@@ -461,17 +534,78 @@ TEST(DiffusionTool, WritesThePictureOrSaysWhyNot) {
     std::remove(path.c_str());
     EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0U);
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+    // The panels in the console's words, in the order the console prints them.
+    std::size_t at = 0;
     for (const char* title :
-         {"1. after the first keystream pass", "2. after pass 1", "3. after pass 2",
-          "4. after pass 3", "5. after the last keystream"}) {
-        EXPECT_NE(svg.find(title), std::string::npos) << title;
+         {">1. keystream pass (Morv)<", ">2. after pass 1<", ">3. after pass 2<",
+          ">4. after pass 3<", ">5. keystream pass (Morv) again<"}) {
+        at = svg.find(title, at);
+        EXPECT_NE(at, std::string::npos) << title;
     }
-    EXPECT_NE(svg.find("0.5 ideal"), std::string::npos);
+    for (const char* note :
+         {"0.5 ideal", "a random key entered per sample", "nibble 0 is the low hex digit of byte 0",
+          "high(4), is dark after pass 1", "across the seam"}) {
+        EXPECT_NE(svg.find(note), std::string::npos) << note;
+    }
+
+    // One key and one line: every cell is a whole number of the nibble's four
+    // bits, and half of them, the ideal, is drawn in the ramp's pale centre.
+    const tool_run one = run_tool({"--key", "0123456789", "--line", "abcdefgh", "--svg", path});
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::string one_svg = slurp(path);
+    std::remove(path.c_str());
+    EXPECT_NE(one_svg.find("key entered 0123456789, key used 10123456789"), std::string::npos);
+    EXPECT_NE(one_svg.find("<path fill=\"#ffffbf\""), std::string::npos);
+    EXPECT_NE(one_svg.find("every cell is 0, 1/4, 1/2, 3/4 or 1"), std::string::npos);
 
     const tool_run bad =
         run_tool({"--length", "5", "--samples", "1", "--svg", "/nonexistent-dir/picture.svg"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << bad.err;
+}
+
+// A long run shows how far it got on a terminal, and wipes the line at the
+// end; the table is the same, and a file or pipe sees nothing of it.
+TEST(DiffusionTool, ShowsProgressOnATerminalOnly) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    // Held open here too, so that what the tool wrote stays readable after it ends.
+    const int held = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+
+    const std::vector<std::string> args{"--length", "80", "--samples", "60"};
+    const tool_run shown = run_tool(args, terminal.c_str());
+    std::string err;
+    char chunk[4096];
+    pollfd ready{master, POLLIN, 0};
+    while (::poll(&ready, 1, 200) > 0) {
+        const auto got = ::read(master, chunk, sizeof chunk);
+        if (got <= 0) {
+            break;
+        }
+        err.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(held);
+    ::close(master);
+
+    const tool_run quiet = run_tool(args);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(shown.out, quiet.out);
+    EXPECT_NE(err.find("\rnibring-diffusion: sample "), std::string::npos)
+        << testsupport::escaped(err);
+    EXPECT_NE(err.find(" of 60 ("), std::string::npos) << testsupport::escaped(err);
+    EXPECT_EQ(err.find('\n'), std::string::npos) << testsupport::escaped(err);
+    // The wipe: blanks over the longest line, back to the start.
+    const auto wipe = err.rfind('\r', err.size() - 2);
+    ASSERT_NE(wipe, std::string::npos) << testsupport::escaped(err);
+    EXPECT_EQ(err.back(), '\r');
+    EXPECT_EQ(err.find_first_not_of(' ', wipe + 1), err.size() - 1) << testsupport::escaped(err);
+    EXPECT_GE(err.size() - wipe - 2, err.find('\r', 1) - 1) << testsupport::escaped(err);
 }
 
 } // namespace
