@@ -16,3 +16,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The programs run under wine on the build machine.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+
+include(${CMAKE_CURRENT_LIST_DIR}/host-cli11.cmake)
