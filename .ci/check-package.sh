@@ -64,8 +64,12 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 for program in "${programs[@]}"; do
   [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program is not in the package"
+  [ -s "$root/usr/share/man/man1/$program.1.gz" ] || fail "$program.1.gz is not in the package"
+  # The program reads standard input; every tool answers --help.
+  [ "$program" = nibring ] || "$root/usr/bin/$program" --help >/dev/null ||
+    fail "usr/bin/$program --help: status $?"
 done
-for file in usr/share/man/man1/nibring.1.gz usr/share/doc/nibring/copyright \
+for file in usr/share/doc/nibring/copyright \
   usr/share/doc/nibring/changelog.gz usr/share/doc/nibring/README.md; do
   [ -s "$root/$file" ] || fail "$file is not in the package"
 done
@@ -92,11 +96,12 @@ top=$(ls "$work/zip")
 echo "   $zip: $(cd "$work/zip/$top" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')"
 for program in "${programs[@]}"; do
   [ -f "$work/zip/$top/$program.exe" ] || fail "$program.exe is not in the .zip"
+  grep -q 'SYNOPSIS' "$work/zip/$top/$program.txt" 2>/dev/null ||
+    fail "$program.txt, its rendered manual page, is not in the .zip"
 done
-for file in README.md LICENSE nibring.txt; do
+for file in README.md LICENSE; do
   [ -s "$work/zip/$top/$file" ] || fail "$file is not in the .zip"
 done
-grep -q 'SYNOPSIS' "$work/zip/$top/nibring.txt" || fail "nibring.txt is not the rendered manual page"
 mkdir -p "$WINEPREFIX"
 wineserver -p
 run_known "nibring.exe from the .zip under wine" wine "$work/zip/$top/nibring.exe"

@@ -15,20 +15,28 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  # Windows has no man(1): the page goes in as text too.
+  # Windows has no man(1): each installed program's page goes in as text too.
   find_program(NIBRING_GROFF groff)
   if(NIBRING_GROFF)
-    set(page_text ${PROJECT_BINARY_DIR}/nibring.txt)
-    add_custom_command(
-      OUTPUT ${page_text}
-      COMMAND ${CMAKE_COMMAND} -DGROFF=${NIBRING_GROFF} -DPAGE=${PROJECT_SOURCE_DIR}/man/nibring.1
-              -DOUT=${page_text} -P ${PROJECT_SOURCE_DIR}/cmake/render-manual.cmake
-      DEPENDS ${PROJECT_SOURCE_DIR}/man/nibring.1 ${PROJECT_SOURCE_DIR}/cmake/render-manual.cmake
-      VERBATIM)
-    add_custom_target(manual_text ALL DEPENDS ${page_text})
-    install(FILES ${page_text} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    file(GLOB pages ${PROJECT_SOURCE_DIR}/man/*.1)
+    set(page_texts)
+    foreach(page IN LISTS pages)
+      get_filename_component(program ${page} NAME_WE)
+      if(TARGET ${program})
+        set(page_text ${PROJECT_BINARY_DIR}/${program}.txt)
+        add_custom_command(
+          OUTPUT ${page_text}
+          COMMAND ${CMAKE_COMMAND} -DGROFF=${NIBRING_GROFF} -DPAGE=${page} -DOUT=${page_text} -P
+                  ${PROJECT_SOURCE_DIR}/cmake/render-manual.cmake
+          DEPENDS ${page} ${PROJECT_SOURCE_DIR}/cmake/render-manual.cmake
+          VERBATIM)
+        list(APPEND page_texts ${page_text})
+      endif()
+    endforeach()
+    add_custom_target(manual_text ALL DEPENDS ${page_texts})
+    install(FILES ${page_texts} DESTINATION ${CMAKE_INSTALL_DOCDIR})
   else()
-    message(WARNING "groff not found (Debian package groff-base): the .zip gets no nibring.txt")
+    message(WARNING "groff not found (Debian package groff-base): the .zip gets no text pages")
   endif()
 else()
   set(CPACK_GENERATOR DEB)
