@@ -96,6 +96,17 @@ run_windows() {
     batch=$((batch + 1))
   done
   (cd "$work" && ls batch-*.bat | xargs -P "$jobs" -n 1 wine cmd /c >/dev/null 2>&1) || true
+  # On a busy machine cmd.exe now and then fails to start the program
+  # (status 9009, "not recognized"): that run, and only such a run, runs again.
+  local again=0
+  for name in $(cd "$work/out-windows" && grep -l '^9009' -- *.status 2>/dev/null | sed 's/\.status$//'); do
+    again=$((again + 1))
+    set +e
+    wine "$work/nibring.exe" <"$work/in/$name.in" >"$work/out-windows/$name.out" 2>/dev/null
+    echo $? >"$work/out-windows/$name.status"
+    set -e
+  done
+  echo "   $again runs that cmd.exe could not start were run again"
   # The known and regression inputs once more, through pipes.
   for name in "${fixed[@]}"; do
     set +e
