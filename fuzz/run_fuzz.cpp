@@ -55,6 +55,8 @@ transcript run_from_memory(const std::uint8_t* data, std::size_t size) {
     std::FILE* memory = ::open_memstream(&buffer, &length);
     check(memory != nullptr, "open_memstream");
     nibring::set_console(memory);
+    // The note on a key without a digit is for a person, not for every input.
+    nibring::set_note_sink(nullptr);
     nibring::set_run_end(land);
     landed_status = -1;
     const int status = run_caught();

@@ -61,6 +61,12 @@ int peek_char();
 std::FILE* console();
 void set_console(std::FILE* sink);
 
+// Where the run's notes to the user go, never into the transcript: standard
+// error at program start; nullptr drops them. reset_console leaves it alone,
+// so that a caller of run_from_memory can set it once.
+std::FILE* note_sink();
+void set_note_sink(std::FILE* sink);
+
 // Pushes the transcript out before a read that may wait for the user. A sink
 // that cannot be written is remembered: the run goes on and its end reports it.
 void flush_console();
@@ -123,6 +129,10 @@ std::int64_t read_key_text(const std::uint8_t* text, std::size_t size);
 int read_line(std::uint8_t* text);
 
 // The whole run, phases 1 to 6; returns the exit status of a complete run.
+// A key line without a hex digit gets one note on the note sink: the key is 0
+// and that line (the next one, when only a sign stood on it) is the line to
+// encrypt. Input that ends before any key gets none: no line was typed, and the
+// length check ends the run.
 int run();
 
 // The whole run on size bytes of standard input at input, its transcript

@@ -10,6 +10,10 @@ namespace {
 
 std::FILE* sink = nullptr;
 
+// stderr is no constant, so a flag marks the program-start choice of it.
+bool notes_set = false;
+std::FILE* notes = nullptr;
+
 [[noreturn]] void exit_process(int status) { std::exit(status); }
 
 run_end end_handler = exit_process;
@@ -46,6 +50,15 @@ void report_write_error() {
 std::FILE* console() { return sink != nullptr ? sink : stdout; }
 
 void set_console(std::FILE* s) { sink = s; }
+
+std::FILE* note_sink() {
+    return notes_set ? notes : stderr;
+}
+
+void set_note_sink(std::FILE* s) {
+    notes_set = true;
+    notes = s;
+}
 
 void set_run_end(run_end handler) { end_handler = handler != nullptr ? handler : exit_process; }
 

@@ -9,10 +9,28 @@ unsigned long long key_bits() {
     return static_cast<unsigned long long>(key);
 }
 
+// A word typed as the password is read as the line to encrypt under the key
+// 0; the transcript must not change, so the note goes beside it.
+void note_key_without_digit() {
+    std::FILE* const sink = note_sink();
+    const int next = peek_char();
+    if (sink == nullptr || next == END_OF_INPUT) {
+        return;
+    }
+    std::fputs(next == '\n'
+                   ? "nibring: no hex digit in the key line, so the key is 0 and the next "
+                     "line becomes the line to encrypt\n"
+                   : "nibring: no hex digit in the key line, so the key is 0 and this line "
+                     "becomes the line to encrypt\n",
+               sink);
+}
+
 void enter_key() {
     std::fprintf(console(), "sizeof b4 %u \n", 4U);
     std::fputs(" enter a 10 digit hex password for 40 bit key \n", console());
-    read_key();
+    if (!read_key()) {
+        note_key_without_digit();
+    }
     key = key_entered_of(key);
     std::fprintf(console(), " key entered is %010llX \n", key_bits());
     key = key_used_of(key);

@@ -13,6 +13,7 @@ void reset_schedule() {
     remainder_table = {};
     forward_table = {};
     backward_table = {};
+    set_draw_report(nullptr);
 }
 
 void split_key() {

@@ -22,8 +22,8 @@ extern table remainder_table;
 extern table forward_table;
 extern table backward_table;
 
-// Puts the key, the three tables and nothing else back to their program-start
-// value of zero, so that a test or a second in-process run starts clean.
+// Puts the key, the three tables and the draw report back to their
+// program-start values, so that a test or a second in-process run starts clean.
 void reset_schedule();
 
 // Takes the key apart into remainder_table with the divisors 15, 14, ..., 2,
@@ -38,6 +38,24 @@ void split_key();
 // " table BUILD FAILURE" (not back at 0) and ends the run with status 1.
 // r[14] and r[15] are neither read nor written.
 void build_tables(table& r, table& f, table& b);
+
+// One draw of build_tables, as it is made: pool holds the pool_size candidates
+// not yet on the cycle, in pool order, and pool[pick] is chosen as the
+// successor of the value before it (0 at the first draw). Draws 0..13 take
+// pick = r[digit] % pool_size; draw 14 is the last candidate, taken with no
+// digit (pool_size 1, pick 0), which closes the cycle back at 0.
+struct candidate_draw {
+    unsigned digit;            // 0..14, the draw's number and its digit's index
+    unsigned pool_size;        // 15 - digit
+    std::uint32_t pick;        // position of the chosen candidate in the pool
+    std::uint32_t chosen;      // pool[pick]
+    const std::uint32_t* pool; // valid only during the report
+};
+
+// Receives every draw; nullptr (the program-start value) reports none. Only
+// tools that explain the schedule install one.
+using draw_report = void (*)(const candidate_draw& draw);
+void set_draw_report(draw_report report);
 
 // The whole schedule for a key used, as phases 2 and 3 build it but silent:
 // split_key, then build_tables on the program-wide tables. Needs

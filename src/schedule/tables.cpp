@@ -5,6 +5,14 @@
 namespace nibring {
 namespace {
 
+draw_report draw_receiver = nullptr;
+
+void report_draw(const candidate_draw& draw) {
+    if (draw_receiver != nullptr) {
+        draw_receiver(draw);
+    }
+}
+
 // Draws c1..c15 from a pool that holds, from b[16 - n] on, the n values not
 // yet on the cycle; 0 starts the cycle and is never a candidate.
 void draw_cycle(table& r, table& f, table& b) {
@@ -18,11 +26,13 @@ void draw_cycle(table& r, table& f, table& b) {
         const std::uint32_t pick = r[digit] % n;
         r[digit] = pick;
         const std::uint32_t chosen = b[start + pick];
+        report_draw({digit, n, pick, chosen, &b[start]});
         f[cur] = chosen;
         // The pool's first entry fills the hole; the pool start then moves on.
         b[start + pick] = b[start];
         cur = chosen;
     }
+    report_draw({14, 1, 0, b[15], &b[15]});
     f[cur] = b[15];
     f[b[15]] = 0;
 }
@@ -45,6 +55,10 @@ void invert_and_check(const table& f, table& b) {
 }
 
 } // namespace
+
+void set_draw_report(draw_report report) {
+    draw_receiver = report;
+}
 
 void build_tables(table& r, table& f, table& b) {
     draw_cycle(r, f, b);

@@ -151,12 +151,26 @@ Outcome run_in_process(std::string_view input) {
     if (memory == nullptr) {
         throw std::runtime_error("open_memstream failed");
     }
+    char* notes_buffer = nullptr;
+    std::size_t notes_size = 0;
+    std::FILE* notes = ::open_memstream(&notes_buffer, &notes_size);
+    if (notes == nullptr) {
+        std::fclose(memory);
+        std::free(buffer);
+        throw std::runtime_error("open_memstream failed");
+    }
+    std::FILE* const previous_notes = nibring::note_sink();
+    nibring::set_note_sink(notes);
     Outcome outcome;
     outcome.status = nibring::run_from_memory(reinterpret_cast<const std::uint8_t*>(input.data()),
                                               input.size(), memory);
+    nibring::set_note_sink(previous_notes);
     std::fclose(memory);
+    std::fclose(notes);
     outcome.out.assign(buffer, size);
+    outcome.err.assign(notes_buffer, notes_size);
     std::free(buffer);
+    std::free(notes_buffer);
     return outcome;
 }
 

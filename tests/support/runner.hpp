@@ -11,7 +11,7 @@ namespace testsupport {
 
 struct Outcome {
     std::string out;  // standard output, byte for byte
-    std::string err;  // standard error (the binary only)
+    std::string err;  // standard error (the binary), the run's notes (in process)
     int status = -1;  // exit status; -1 if the process did not exit normally
 };
 

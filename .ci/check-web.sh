@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The page: builds the web preset (the run's own code as WebAssembly inside one
+# HTML file), then runs the browser tests in headless Chromium against the
+# native program, which the web preset's test fixture builds for itself.
+# Prints the page's size and how long the check took.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+started=$(date +%s)
+
+# Debian's emscripten runs its optimiser with the system node and its modules.
+export NODE_PATH=/usr/share/nodejs
+cmake --preset web
+cmake --build --preset web
+echo "page: build-web/nibring.html, $(stat -c %s build-web/nibring.html) bytes"
+ctest --preset web --verbose
+
+echo "check-web: $(($(date +%s) - started)) s"

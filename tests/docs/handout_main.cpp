@@ -1,0 +1,65 @@
+// Writes the handout from its template with every worked value computed by
+// the program, or checks that the committed handout is what that gives.
+//
+// usage: nibring_handout TEMPLATE HANDOUT          (writes HANDOUT)
+//        nibring_handout --check TEMPLATE HANDOUT  (status 1 if it differs)
+#include "handout_text.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+std::string slurp(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The first line where two texts part, numbered from 1, for the message.
+std::size_t first_difference(const std::string& a, const std::string& b) {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < a.size() && i < b.size() && a[i] == b[i]; ++i) {
+        line += a[i] == '\n' ? 1 : 0;
+    }
+    return line;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool check = argc == 4 && std::string_view(argv[1]) == "--check";
+    if (argc != 3 && !check) {
+        std::fputs("usage: nibring_handout [--check] TEMPLATE HANDOUT\n", stderr);
+        return 2;
+    }
+    const char* template_path = argv[check ? 2 : 1];
+    const char* handout_path = argv[check ? 3 : 2];
+    std::string text;
+    try {
+        text = handout::fill(slurp(template_path), handout::placeholders());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "nibring_handout: %s\n", e.what());
+        return 2;
+    }
+    if (check) {
+        const std::string committed = slurp(handout_path);
+        if (committed != text) {
+            std::fprintf(stderr,
+                         "%s differs from what the program computes, from line %zu on; "
+                         "rewrite it with: cmake --build build --target handout-md\n",
+                         handout_path, first_difference(committed, text));
+            return 1;
+        }
+        std::printf("%s: every worked value is what the program computes\n", handout_path);
+        return 0;
+    }
+    std::ofstream out(handout_path, std::ios::binary);
+    out << text;
+    return out ? 0 : 2;
+}
