@@ -73,6 +73,14 @@ for file in usr/share/doc/nibring/copyright \
   usr/share/doc/nibring/changelog.gz usr/share/doc/nibring/README.md; do
   [ -s "$root/$file" ] || fail "$file is not in the package"
 done
+# The browser page goes in when the web preset has built it.
+if [ -f build-web/nibring.html ]; then
+  cmp -s build-web/nibring.html "$root/usr/share/nibring/nibring.html" &&
+    echo "   usr/share/nibring/nibring.html: the web preset's page" ||
+    fail "usr/share/nibring/nibring.html is not the web preset's page"
+else
+  echo "   no build-web/nibring.html: the package has no browser page"
+fi
 run_known "installed usr/bin/nibring" "$root/usr/bin/nibring"
 [ -s "$work/err" ] && fail "standard error: $(cat "$work/err")"
 
