@@ -28,7 +28,7 @@ void write_line(const line_text& line, std::size_t used) {
 void print_table(const table& t) {
     std::fputs("\n", console());
     for (const std::uint32_t entry : t) {
-        std::fprintf(console(), " %x", entry);
+        std::fprintf(console(), " %x", static_cast<unsigned>(entry));
     }
     std::fputs("\n", console());
 }
@@ -37,7 +37,7 @@ void print_cycle(const table& t) {
     std::fputs("\n", console());
     std::uint32_t v = t[0];
     for (int step = 0; step < 16; ++step) {
-        std::fprintf(console(), " %x", v);
+        std::fprintf(console(), " %x", static_cast<unsigned>(v));
         v = t[v];
     }
     std::fputs("\n", console());

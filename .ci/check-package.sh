@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Makes the packages through the standard package target and checks them as a
+# user would get them: the Debian package unpacked with dpkg-deb -x into a
+# temporary root, its program run on a known transcript, lintian without an
+# error; the Windows .zip unpacked, every .exe there, its program run under
+# wine on the same transcript. The tools expected are those the native build
+# installs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+started=$(date +%s)
+
+work="$(mktemp -d)"
+export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  # The persistent server of this private prefix only.
+  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "   FAIL: $*"
+  failures=$((failures + 1))
+}
+
+known=tests/model/known/abcd
+# run_known LABEL COMMAND...: the known transcript's input in, its output and
+# status expected.
+run_known() {
+  local label=$1 status
+  shift
+  set +e
+  "$@" <"$known.in" >"$work/out" 2>"$work/err"
+  status=$?
+  set -e
+  if [ "$status" = "$(tr -d ' \r\n' <"$known.status")" ] && cmp -s "$work/out" "$known.out"; then
+    echo "   $label: the transcript of $known.in, status $status"
+  else
+    fail "$label: status $status, transcript $(cmp "$work/out" "$known.out" 2>&1 | head -n 1)"
+  fi
+}
+
+echo ">> the tools the native build installs"
+cmake --preset default >/dev/null
+cmake --build --preset default >/dev/null
+cmake --install build --prefix "$work/prefix" >/dev/null
+mapfile -t programs < <(cd "$work/prefix/bin" && LC_ALL=C ls)
+echo "   ${programs[*]}"
+
+echo ">> Debian package"
+rm -f build/nibring_*.deb
+cmake --build --preset default --target package >"$work/cpack.log" 2>&1 || {
+  cat "$work/cpack.log"
+  exit 1
+}
+deb=$(ls build/nibring_*.deb)
+echo "   $deb: $(dpkg-deb -f "$deb" Package Version Architecture | tr '\n' ' ')"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "   Depends: $depends"
+case $depends in *libc6*) ;; *) fail "no libc6 among the computed dependencies" ;; esac
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+for program in "${programs[@]}"; do
+  [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program is not in the package"
+  [ -s "$root/usr/share/man/man1/$program.1.gz" ] || fail "$program.1.gz is not in the package"
+  # The program reads standard input; every tool answers --help.
+  [ "$program" = nibring ] || "$root/usr/bin/$program" --help >/dev/null ||
+    fail "usr/bin/$program --help: status $?"
+done
+for file in usr/share/doc/nibring/copyright \
+  usr/share/doc/nibring/changelog.gz usr/share/doc/nibring/README.md; do
+  [ -s "$root/$file" ] || fail "$file is not in the package"
+done
+# The browser page goes in when the web preset has built it.
+if [ -f build-web/nibring.html ]; then
+  cmp -s build-web/nibring.html "$root/usr/share/nibring/nibring.html" &&
+    echo "   usr/share/nibring/nibring.html: the web preset's page" ||
+    fail "usr/share/nibring/nibring.html is not the web preset's page"
+else
+  echo "   no build-web/nibring.html: the package has no browser page"
+fi
+run_known "installed usr/bin/nibring" "$root/usr/bin/nibring"
+[ -s "$work/err" ] && fail "standard error: $(cat "$work/err")"
+
+# lintian refuses to run some checks as root but still runs the rest.
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail "lintian reports errors"
+grep -v 'running with root privileges' "$work/lintian.log" | sed 's/^/   lintian: /' || true
+echo "   lintian: $(grep -c '^E:' "$work/lintian.log" || true) errors," \
+  "$(grep -c '^W:' "$work/lintian.log" || true) warnings"
+
+echo ">> Windows .zip"
+cmake --preset windows >/dev/null
+rm -f build-windows/nibring-*.zip
+cmake --build --preset windows --target package >"$work/cpack-windows.log" 2>&1 || {
+  cat "$work/cpack-windows.log"
+  exit 1
+}
+zip=$(ls build-windows/nibring-*.zip)
+mkdir -p "$work/zip"
+(cd "$work/zip" && cmake -E tar xf "$OLDPWD/$zip")
+top=$(ls "$work/zip")
+echo "   $zip: $(cd "$work/zip/$top" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')"
+for program in "${programs[@]}"; do
+  [ -f "$work/zip/$top/$program.exe" ] || fail "$program.exe is not in the .zip"
+  grep -q 'SYNOPSIS' "$work/zip/$top/$program.txt" 2>/dev/null ||
+    fail "$program.txt, its rendered manual page, is not in the .zip"
+done
+for file in README.md LICENSE; do
+  [ -s "$work/zip/$top/$file" ] || fail "$file is not in the .zip"
+done
+mkdir -p "$WINEPREFIX"
+wineserver -p
+run_known "nibring.exe from the .zip under wine" wine "$work/zip/$top/nibring.exe"
+
+took=$(($(date +%s) - started))
+if [ "$failures" -ne 0 ]; then
+  echo "packages: $failures check(s) failed ($took s)" >&2
+  exit 1
+fi
+echo "packages: the .deb and the .zip hold what they should and run ($took s)"
