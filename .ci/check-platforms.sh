@@ -17,14 +17,7 @@ seed="${PLATFORM_SEED:-20261222}"
 count="${PLATFORM_INPUTS:-2000}"
 jobs="$(nproc)"
 
-work="$(mktemp -d)"
-export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-  # The persistent server of this private prefix only.
-  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. .ci/wine-work.sh
 
 # step TITLE: a section header with the seconds spent so far.
 step() { echo ">> $1 [$(($(date +%s) - started)) s]"; }

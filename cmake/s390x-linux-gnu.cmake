@@ -1,19 +1,6 @@
 # Cross build for big-endian 64-bit IBM Z Linux with Debian's
 # g++-s390x-linux-gnu, linked statically to run under qemu-s390x-static.
-set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR s390x)
-
 set(NIBRING_TRIPLET s390x-linux-gnu)
-set(CMAKE_C_COMPILER ${NIBRING_TRIPLET}-gcc)
-set(CMAKE_CXX_COMPILER ${NIBRING_TRIPLET}-g++)
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${NIBRING_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
+include(${CMAKE_CURRENT_LIST_DIR}/linux-static-cross.cmake)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-s390x-static)
-
-include(${CMAKE_CURRENT_LIST_DIR}/host-cli11.cmake)
