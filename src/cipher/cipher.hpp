@@ -87,6 +87,10 @@ void set_step_report(step_report report);
 // Hands a step to the installed receiver, if there is one.
 void report_step(const substitution_step& step);
 
+// Whether a step receiver is installed: a pass asks once and builds no step
+// when nobody listens.
+bool step_report_installed();
+
 // Puts the pair scratch, the stage report and the step report back to their
 // program-start values.
 void reset_cipher();

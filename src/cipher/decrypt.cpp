@@ -10,14 +10,17 @@ namespace {
 // low(0) as the rotation left it) and the left one is not (at k = 0 it is the
 // high(n-1) restored first). A negative difference keeps its low 4 bits.
 void unsubstitute(std::uint8_t* text, int n, unsigned pass) {
+    const bool steps = step_report_installed();
     for (int k = 2 * n - 1; k >= 0; --k) {
         const int left = get_ring_nibble(text, n, k - 1);
         const int right = get_ring_nibble(text, n, k + 1);
         const int y = get_ring_nibble(text, n, k);
         const int difference = static_cast<int>(backward_table[static_cast<unsigned>(y)]) - right;
         put_ring_nibble(text, n, k, left ^ difference);
-        report_step(
-            {true, pass, k, left, right, y, static_cast<unsigned>(y), (left ^ difference) & 15});
+        if (steps) {
+            report_step({true, pass, k, left, right, y, static_cast<unsigned>(y),
+                         (left ^ difference) & 15});
+        }
     }
 }
 

@@ -11,6 +11,7 @@ namespace {
 // untouched high(n-1)) and the right one is not (at k = 2n-1 it is the new
 // low(0)).
 void substitute(std::uint8_t* text, int n, unsigned pass) {
+    const bool steps = step_report_installed();
     for (int k = 0; k < 2 * n; ++k) {
         const int left = get_ring_nibble(text, n, k - 1);
         const int right = get_ring_nibble(text, n, k + 1);
@@ -18,7 +19,9 @@ void substitute(std::uint8_t* text, int n, unsigned pass) {
         const std::uint32_t sum = static_cast<std::uint32_t>(right + (left ^ x)) % 16U;
         const int y = static_cast<int>(forward_table[sum]);
         put_ring_nibble(text, n, k, y);
-        report_step({false, pass, k, left, right, x, sum, y});
+        if (steps) {
+            report_step({false, pass, k, left, right, x, sum, y});
+        }
     }
 }
 

@@ -31,6 +31,10 @@ void report_step(const substitution_step& step) {
     }
 }
 
+bool step_report_installed() {
+    return step_receiver != nullptr;
+}
+
 void reset_cipher() {
     pair_scratch = 0;
     receiver = nullptr;
