@@ -5,6 +5,7 @@
 #include "schedule/schedule.hpp"
 
 #include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -28,6 +29,16 @@ std::string read_all(int fd) {
         }
         bytes.append(chunk, static_cast<std::size_t>(got));
     }
+    return bytes;
+}
+
+std::string read_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+        return {};
+    }
+    std::string bytes = read_all(fd);
+    ::close(fd);
     return bytes;
 }
 
@@ -112,6 +123,50 @@ Outcome run_binary(std::string_view input, sink to) {
         outcome.err = read_all(err_fd);
         ::close(err_fd);
     }
+    return outcome;
+}
+
+Outcome run_tool_binary(const std::string& program, std::vector<std::string> args,
+                        const tool_start& how) {
+    const temp_file out("");
+    const temp_file err("");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1,
+                                     how.out_device != nullptr ? how.out_device : out.path.c_str(),
+                                     O_WRONLY | (how.out_device != nullptr ? 0 : O_TRUNC), 0);
+    posix_spawn_file_actions_addopen(&actions, 2,
+                                     how.err_device != nullptr ? how.err_device : err.path.c_str(),
+                                     O_WRONLY | (how.err_device != nullptr ? 0 : O_TRUNC), 0);
+    std::string name = program;
+    std::vector<char*> argv{name.data()};
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, name.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        throw std::runtime_error("cannot start " + program);
+    }
+    if (how.interrupt_when != nullptr) {
+        for (int wait = 0; wait < 3000; ++wait) {
+            if (read_file(err.path).find(how.interrupt_when) != std::string::npos) {
+                break;
+            }
+            ::usleep(10000);
+        }
+        ::usleep(200000);
+        ::kill(pid, SIGINT);
+    }
+    int wait_status = 0;
+    ::waitpid(pid, &wait_status, 0);
+    Outcome outcome;
+    outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    outcome.out = read_file(out.path);
+    outcome.err = read_file(err.path);
     return outcome;
 }
 

@@ -6,19 +6,34 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
 
 struct Outcome {
-    std::string out;  // standard output, byte for byte
-    std::string err;  // standard error (the binary), the run's notes (in process)
-    int status = -1;  // exit status; -1 if the process did not exit normally
+    std::string out; // standard output, byte for byte
+    std::string err; // standard error (the binary), the run's notes (in process)
+    int status = -1; // exit status; -1 if the process did not exit normally
 };
 
 // Where the binary's standard output goes.
 enum class sink { pipe, dev_full, closed };
 
 Outcome run_binary(std::string_view input, sink to = sink::pipe);
+
+// How a companion tool is started: standard input from /dev/null, standard
+// output and error to files unless a device is named; with interrupt_when,
+// SIGINT follows a little after standard error first shows that text.
+struct tool_start {
+    const char* out_device = nullptr;
+    const char* err_device = nullptr;
+    const char* interrupt_when = nullptr;
+};
+
+// Runs program with args and collects what it wrote and its status; throws
+// when it cannot be started.
+Outcome run_tool_binary(const std::string& program, std::vector<std::string> args,
+                        const tool_start& how = {});
 
 // The same run from memory: the schedule, the cipher and the console start
 // from zero, and a failing check ends the run instead of the process.

@@ -343,58 +343,15 @@ TEST(DiffusionSeam, TheRunStillPrintsItsTranscript) {
 
 // ---- The command line -------------------------------------------------------
 
-struct tool_run {
-    std::string out;
-    std::string err;
-    int status = -1;
-};
-
-std::string read_back(const std::string& path) {
-    return slurp(path);
-}
+using tool_run = testsupport::Outcome;
 
 // Standard output and error go to files, or to the devices given.
 tool_run run_tool(std::vector<std::string> args, const char* err_device = nullptr,
                   const char* out_device = nullptr) {
-    char out_name[] = "/tmp/nibring-diffusion-out-XXXXXX";
-    char err_name[] = "/tmp/nibring-diffusion-err-XXXXXX";
-    const int out_fd = ::mkstemp(out_name);
-    const int err_fd = ::mkstemp(err_name);
-    if (out_fd < 0 || err_fd < 0) {
-        throw std::runtime_error("mkstemp failed");
-    }
-    ::close(out_fd);
-    ::close(err_fd);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_device != nullptr ? out_device : out_name,
-                                     O_WRONLY | (out_device != nullptr ? 0 : O_TRUNC), 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err_device != nullptr ? err_device : err_name,
-                                     O_WRONLY | (err_device != nullptr ? 0 : O_TRUNC), 0);
-    std::string program = NIBRING_DIFFUSION_BINARY;
-    std::vector<char*> argv{program.data()};
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    tool_run r;
-    if (spawned == 0) {
-        int wait_status = 0;
-        ::waitpid(pid, &wait_status, 0);
-        r.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    }
-    r.out = read_back(out_name);
-    r.err = read_back(err_name);
-    ::unlink(out_name);
-    ::unlink(err_name);
-    if (spawned != 0) {
-        throw std::runtime_error("cannot start " + program);
-    }
-    return r;
+    testsupport::tool_start how;
+    how.err_device = err_device;
+    how.out_device = out_device;
+    return testsupport::run_tool_binary(NIBRING_DIFFUSION_BINARY, std::move(args), how);
 }
 
 // CLI11's way: the error on one line, then where to find the help.
