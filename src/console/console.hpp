@@ -112,6 +112,10 @@ void print_stage(stage at, unsigned pass, const std::uint8_t* text, int n);
 
 // ---- Entry and the run -------------------------------------------------------
 
+// The value of a hexadecimal digit (0-9, a-f, A-F), or -1 for any other
+// character: the digits the key read takes.
+int hex_digit(int c);
+
 // Reads a hexadecimal number as " %llx%*[^\n]" would, but with every digit
 // counting modulo 2^64: white space skipped, optional sign, optional 0x, the
 // rest of the line thrown away. Stores it in key only if a digit was taken,

@@ -8,7 +8,15 @@ bool is_white_space(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The value of a hexadecimal digit, or -1 for any other character.
+// Throws away the rest of the key line; its newline stays for the line reader.
+void skip_rest_of_line() {
+    while (peek_char() != '\n' && peek_char() != END_OF_INPUT) {
+        take_char();
+    }
+}
+
+} // namespace
+
 int hex_digit(int c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -21,15 +29,6 @@ int hex_digit(int c) {
     }
     return -1;
 }
-
-// Throws away the rest of the key line; its newline stays for the line reader.
-void skip_rest_of_line() {
-    while (peek_char() != '\n' && peek_char() != END_OF_INPUT) {
-        take_char();
-    }
-}
-
-} // namespace
 
 bool read_key() {
     flush_console();

@@ -25,18 +25,7 @@ std::string slurp(const std::filesystem::path& path) {
     return bytes.str();
 }
 
-std::vector<std::string> lines_of(const std::string& out) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', start)) {
-        lines.push_back(out.substr(start, at - start));
-        start = at + 1;
-    }
-    if (start < out.size()) {
-        lines.push_back(out.substr(start));
-    }
-    return lines;
-}
+using testsupport::lines_of;
 
 // Transcripts worked out by the independent model, one file triple a run.
 TEST(WholeRun, KnownTranscripts) {

@@ -118,15 +118,7 @@ std::string visible(std::string_view line) {
     return shown;
 }
 
-std::vector<std::string> lines_of(const std::string& out) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', start)) {
-        lines.push_back(out.substr(start, at - start));
-        start = at + 1;
-    }
-    return lines;
-}
+using testsupport::lines_of;
 
 std::string numbered(const std::string& out, std::size_t from, std::size_t to,
                      const std::string& indent = "") {

@@ -237,6 +237,19 @@ std::string rest_of_input() {
     return rest;
 }
 
+std::vector<std::string> lines_of(const std::string& out) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', start)) {
+        lines.push_back(out.substr(start, at - start));
+        start = at + 1;
+    }
+    if (start < out.size()) {
+        lines.push_back(out.substr(start));
+    }
+    return lines;
+}
+
 std::string hex(std::string_view bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string text = "|";

@@ -57,6 +57,9 @@ template <typename Body> Ended catch_run_end(Body body) {
 // What the input layer has left unread, taken to its end.
 std::string rest_of_input();
 
+// A transcript cut at its newlines; a last line without one counts too.
+std::vector<std::string> lines_of(const std::string& out);
+
 // The bytes as |xx|xx| hex, for failure messages.
 std::string hex(std::string_view bytes);
 
