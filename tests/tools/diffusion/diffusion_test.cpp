@@ -521,7 +521,7 @@ TEST(DiffusionTool, WritesThePictureOrSaysWhyNot) {
     EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << bad.err;
 }
 
-// A run of over half a second (400 samples of 80 bytes take about 2.5 s
+// A run of over half a second (400 samples of 80 bytes take some seconds
 // here) shows how far it got on a terminal, and wipes the line at the
 // end; the table is the same, and a file or pipe sees nothing of it.
 TEST(DiffusionTool, ShowsProgressOnATerminalOnly) {
