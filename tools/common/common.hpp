@@ -27,6 +27,10 @@ std::optional<std::uint64_t> whole_number(std::string_view text);
 // an option's error line can end with.
 std::string whole_number_refusal(std::string_view text, std::uint64_t low, std::uint64_t high);
 
+// text with every control byte (below 0x20, and 0x7F) written as \xHH, so that
+// a message that quotes what the user gave stays one line and moves no cursor.
+std::string escaped(std::string_view text);
+
 // Whether standard error is a terminal, so that a progress line may be drawn
 // there and wiped again.
 bool stderr_is_terminal();
