@@ -4,6 +4,7 @@
 
 #include "cipher/cipher.hpp"
 #include "console/console.hpp"
+#include "model.hpp"
 #include "runner.hpp"
 #include "schedule/schedule.hpp"
 
@@ -123,24 +124,16 @@ TEST(DiffusionStages, RecordsTheFiveStagesOfTheDocumentedRun) {
     }
 }
 
+// The tool's encryption prints nothing, and a run after it in the same
+// process prints the whole transcript of the model with none of the
+// recorder's events: the two runs never see each other's listeners.
 TEST(DiffusionStages, PrintsNothingAndLeavesTheCipherSilent) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* memory = ::open_memstream(&buffer, &size);
-    ASSERT_NE(memory, nullptr);
-    nibring::set_console(memory);
+    testing::internal::CaptureStdout();
     diffusion::use_key(0x10123456789);
     diffusion::encrypt_stages(some_line(20, 1));
-    // Afterwards a direct encryption is silent too: nothing of the recorder
-    // reaches the console.
-    nibring::line_buffer line{};
-    const bytes text = some_line(20, 2);
-    std::copy(text.begin(), text.end(), nibring::text_of(line));
-    nibring::encrypt_line(nibring::text_of(line), 20);
-    nibring::set_console(nullptr);
-    std::fclose(memory);
-    EXPECT_EQ(size, 0U) << std::string(buffer, size);
-    std::free(buffer);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::string input = "0123456789\nabcdefgh\n";
+    EXPECT_EQ(testsupport::run_in_process(input).out, model::run(input).out);
 }
 
 TEST(DiffusionStages, RefusesLengthsEncryptionWouldNotTake) {
