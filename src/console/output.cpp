@@ -7,22 +7,22 @@
 namespace nibring {
 
 run_context console_context() {
-    run_context run;
-    run.input = stdin_input();
-    run.transcript = stdout;
-    run.notes = stderr;
-    run.on_stage = print_stage;
-    return run;
+    run_context context;
+    context.input = stdin_input();
+    context.transcript = stdout;
+    context.notes = stderr;
+    context.on_stage = print_stage;
+    return context;
 }
 
 run_context memory_context(const std::uint8_t* input, std::size_t size, std::FILE* transcript,
                            std::FILE* notes) {
-    run_context run;
-    run.input = memory_input(input, size);
-    run.transcript = transcript;
-    run.notes = notes;
-    run.on_stage = print_stage;
-    return run;
+    run_context context;
+    context.input = memory_input(input, size);
+    context.transcript = transcript;
+    context.notes = notes;
+    context.on_stage = print_stage;
+    return context;
 }
 
 void flush_transcript(run_context& run) {
