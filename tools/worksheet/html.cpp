@@ -204,6 +204,13 @@ void line_section(writer& w, const run_values& v) {
     }
     w.out += "</table>\n";
     w.out += ring_svg(n, w.answers ? &v.line : nullptr);
+    w.out += "<p>The ring closes between high(n&#8722;1) and low(0), and the text is kept as a "
+             "row of bytes, so each walk crosses that seam from one side. Seam 1: encryption "
+             "walks up from k = 0, and its last step, k = 2n&#8722;1, reads the new low(0) as "
+             "its right neighbour. Seam 2: decryption walks down from k = 2n&#8722;1, and its "
+             "last step, k = 0, reads the restored high(n&#8722;1) as its left neighbour. The "
+             "rotations bridge the same seam: rotating right keeps a copy of low(0) in the byte "
+             "behind the text, rotating left a copy of high(n&#8722;1) in the byte before it.</p>\n";
     w.out += "</section>\n";
 }
 

@@ -140,19 +140,16 @@ std::string ring_svg(int n, const bytes* text) {
         "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#c00\" "
         "stroke-width=\"3\" stroke-dasharray=\"6 3\"/>\n",
         inner.x, inner.y, outer.x, outer.y);
-    label(out, {cx + 6, 16}, 11, "seam 1: low(0) after high(n-1)", "start");
-    label(out, {cx - 6, 16}, 11, "high(n-1) before low(0): seam 2", "end");
-    label(out, {cx, cy - 24}, 11, "encryption walks k = 0, 1, 2, ... clockwise");
-    label(out, {cx, cy - 8}, 11, "and at k = 2n-1 reads the new low(0) (seam 1)");
-    label(out, {cx, cy + 8}, 11, "decryption walks k = 2n-1, ..., 0 back");
-    label(out, {cx, cy + 24}, 11, "and at k = 0 reads the restored high(n-1) (seam 2)");
+    label(out, {cx + 8, cy - r + 50}, 10, "seam 1", "start");
+    label(out, {cx - 8, cy - r + 50}, 10, "seam 2", "end");
+    label(out, {cx, cy}, 11, "k = 0, 1, 2, ... clockwise");
     out += "</svg>\n";
     return out;
 }
 
 std::string rotation_svg(const int* low_before, const int* high_before, const int* after) {
     std::string out;
-    open_svg(out, 420, 210, "The 2-bit rotation of one pair of nibbles, in bits");
+    open_svg(out, 540, 240, "The 2-bit rotation of one pair of nibbles, in bits");
     const double box = 34;
     const double left = 60;
     const double top = 40;
@@ -188,10 +185,10 @@ std::string rotation_svg(const int* low_before, const int* high_before, const in
     for (int c = 2; c < 6; ++c) {
         arrow(out, {left + c * box + box / 2, top + box}, {left + (c + 2) * box + box / 2, bottom});
     }
-    label(out, {left + 2 * box, bottom + box / 2}, 11, "bits 3, 2 of k+1: into new k+1");
-    label(out, {left + 8 * box, top + box + 14}, 11, "bits 1, 0 of k: into new k-1", "end");
-    label(out, {left, bottom - 20}, 11, "new k = (k &gt;&gt; 2) | ((k+1 &amp; 3) &lt;&lt; 2)",
-          "start");
+    label(out, {left + box, top + box + 14}, 10, "bits 3, 2: into new k+1");
+    label(out, {left + 8 * box + 8, top + box / 2}, 11, "bits 1, 0 of k: into new k-1", "start");
+    label(out, {left, bottom + box + 36}, 11,
+          "new k = (k &gt;&gt; 2) | ((k+1 &amp; 3) &lt;&lt; 2)", "start");
     out += "</svg>\n";
     return out;
 }
