@@ -27,8 +27,8 @@ std::string write_file_atomically(const std::string& path, std::string_view cont
     if (f == nullptr) {
         return errno != 0 ? std::strerror(errno) : "cannot create a file there";
     }
-    const bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size() &&
-                         std::fflush(f) == 0;
+    const bool written =
+        std::fwrite(content.data(), 1, content.size(), f) == content.size() && std::fflush(f) == 0;
     const int write_error = errno;
     const bool closed = std::fclose(f) == 0;
     std::error_code ignored;

@@ -28,10 +28,10 @@ class generator {
 
 // Short words, so that the line can be worked by hand in a lab.
 constexpr std::array<const char*, 40> WORDS = {
-    "ring",  "nibble", "cycle", "pool",  "seam",  "key",   "byte",  "bits",  "table", "stream",
-    "pass",  "rotor",  "cipher", "lab",  "hex",   "xor",   "code",  "word",  "line",  "mask",
-    "clock", "orbit",  "prism", "quartz", "relay", "signal", "token", "vault", "wheel", "zebra",
-    "amber", "basil",  "cedar", "delta", "ember", "fjord", "glyph", "heron", "ivory", "jolly"};
+    "ring",  "nibble", "cycle",  "pool",   "seam",  "key",    "byte",  "bits",  "table", "stream",
+    "pass",  "rotor",  "cipher", "lab",    "hex",   "xor",    "code",  "word",  "line",  "mask",
+    "clock", "orbit",  "prism",  "quartz", "relay", "signal", "token", "vault", "wheel", "zebra",
+    "amber", "basil",  "cedar",  "delta",  "ember", "fjord",  "glyph", "heron", "ivory", "jolly"};
 
 } // namespace
 

@@ -126,6 +126,16 @@ void remainder_section(writer& w, const run_values& v) {
     w.out += "</table></section>\n";
 }
 
+std::string pool_text(const draw* d) {
+    std::string pool;
+    if (d != nullptr) {
+        for (std::uint32_t candidate : d->pool) {
+            pool.append(pool.empty() ? "" : " ").append(hex1(candidate));
+        }
+    }
+    return pool;
+}
+
 void pool_section(writer& w, const run_values& v) {
     w.out += "<section><h2>3. The pool draws</h2>\n"
              "<p>The pool starts as 1, 2, &#8230;, f. At each draw, r = R mod n (n the pool's "
@@ -135,12 +145,7 @@ void pool_section(writer& w, const run_values& v) {
              "<th>r = R mod n</th><th>pool before the draw</th><th>chosen</th></tr>\n";
     for (unsigned j = 0; j < 15; ++j) {
         const draw* d = j < v.draws.size() ? &v.draws[j] : nullptr;
-        std::string pool;
-        if (d != nullptr) {
-            for (std::uint32_t candidate : d->pool) {
-                pool.append(pool.empty() ? "" : " ").append(hex1(candidate));
-            }
-        }
+        const std::string pool = pool_text(d);
         w.out += "<tr>";
         w.given(std::to_string(j + 1));
         w.given(std::to_string(15 - j));
@@ -204,13 +209,14 @@ void line_section(writer& w, const run_values& v) {
     }
     w.out += "</table>\n";
     w.out += ring_svg(n, w.answers ? &v.line : nullptr);
-    w.out += "<p>The ring closes between high(n&#8722;1) and low(0), and the text is kept as a "
-             "row of bytes, so each walk crosses that seam from one side. Seam 1: encryption "
-             "walks up from k = 0, and its last step, k = 2n&#8722;1, reads the new low(0) as "
-             "its right neighbour. Seam 2: decryption walks down from k = 2n&#8722;1, and its "
-             "last step, k = 0, reads the restored high(n&#8722;1) as its left neighbour. The "
-             "rotations bridge the same seam: rotating right keeps a copy of low(0) in the byte "
-             "behind the text, rotating left a copy of high(n&#8722;1) in the byte before it.</p>\n";
+    w.out +=
+        "<p>The ring closes between high(n&#8722;1) and low(0), and the text is kept as a "
+        "row of bytes, so each walk crosses that seam from one side. Seam 1: encryption "
+        "walks up from k = 0, and its last step, k = 2n&#8722;1, reads the new low(0) as "
+        "its right neighbour. Seam 2: decryption walks down from k = 2n&#8722;1, and its "
+        "last step, k = 0, reads the restored high(n&#8722;1) as its left neighbour. The "
+        "rotations bridge the same seam: rotating right keeps a copy of low(0) in the byte "
+        "behind the text, rotating left a copy of high(n&#8722;1) in the byte before it.</p>\n";
     w.out += "</section>\n";
 }
 
@@ -284,7 +290,8 @@ void rotation_section(writer& w, const run_values& v) {
     w.row_of("position 0 after the rotation, in bits", bits4(rotated));
     w.row_of("position 0 after the rotation, hex", hex1(static_cast<std::uint32_t>(rotated)));
     w.out += "</table>\n";
-    w.out += w.answers ? rotation_svg(&low, &high, &rotated) : rotation_svg(nullptr, nullptr, nullptr);
+    w.out +=
+        w.answers ? rotation_svg(&low, &high, &rotated) : rotation_svg(nullptr, nullptr, nullptr);
     w.out += "</section>\n";
 }
 
@@ -390,10 +397,18 @@ std::string escape(std::string_view text) {
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
         default:
             if (byte < 0x20 || byte > 0x7e) {
                 char piece[8];

@@ -37,27 +37,31 @@ Exit status: 0 on success, 2 for a bad option, a line the cipher refuses, or a
 file that cannot be read or written.)";
 
 // Each value goes to the run as one typed line.
-const CLI::Validator ONE_LINE{[](std::string& text) {
-                                  return text.find_first_of("\r\n") == std::string::npos
-                                             ? std::string()
-                                             : std::string("must be one line");
-                              },
-                              ""};
+CLI::Validator one_line() {
+    return {[](std::string& text) {
+                return text.find_first_of("\r\n") == std::string::npos
+                           ? std::string()
+                           : std::string("must be one line");
+            },
+            ""};
+}
 
-const CLI::Validator LINE_TEXT{[](std::string& text) {
-                                   if (text.size() < nibring::MIN_CIPHER_LENGTH ||
-                                       text.size() > static_cast<std::size_t>(nibring::MAX_LINE)) {
-                                       return "takes 4 to 80 characters, not " +
-                                              std::to_string(text.size());
-                                   }
-                                   return std::string();
-                               },
-                               ""};
+CLI::Validator line_text() {
+    return {[](std::string& text) {
+                if (text.size() < nibring::MIN_CIPHER_LENGTH ||
+                    text.size() > static_cast<std::size_t>(nibring::MAX_LINE)) {
+                    return "takes 4 to 80 characters, not " + std::to_string(text.size());
+                }
+                return std::string();
+            },
+            ""};
+}
 
-const CLI::Validator SEED{[](std::string& text) {
-                              return toolsupport::whole_number_refusal(text, 0, UINT64_MAX);
-                          },
-                          ""};
+CLI::Validator seed_number() {
+    return {
+        [](std::string& text) { return toolsupport::whole_number_refusal(text, 0, UINT64_MAX); },
+        ""};
+}
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
@@ -168,27 +172,26 @@ int run(int argc, char** argv) {
 
     auto* key_option = app.add_option("--key", key, "The key line, read as nibring reads it")
                            ->type_name("K")
-                           ->check(ONE_LINE);
+                           ->check(one_line());
     auto* line_option = app.add_option("--line", line, "The line to encrypt, 4 to 80 characters")
                             ->type_name("L")
-                            ->check(ONE_LINE)
-                            ->check(LINE_TEXT);
+                            ->check(one_line())
+                            ->check(line_text());
     auto* answers_flag =
         app.add_flag("--answers", answers, "Write the answer sheet instead of the worksheet");
     auto* output_option =
         app.add_option("--output", output, "Write to FILE instead of the standard output")
             ->type_name("FILE");
-    auto* class_option =
-        app.add_option("--class", list, "A class list, one student's name a line")
-            ->type_name("FILE");
+    auto* class_option = app.add_option("--class", list, "A class list, one student's name a line")
+                             ->type_name("FILE");
     auto* dir_option =
         app.add_option("--output-dir", dir, "With --class: the folder for the class set")
             ->type_name("DIR");
-    auto* seed_option =
-        app.add_option("--seed", seed_text, "With --class: the seed of the keys and lines\n"
-                                            "(default: drawn, and printed on every sheet)")
-            ->type_name("N")
-            ->check(SEED);
+    auto* seed_option = app.add_option("--seed", seed_text,
+                                       "With --class: the seed of the keys and lines\n"
+                                       "(default: drawn, and printed on every sheet)")
+                            ->type_name("N")
+                            ->check(seed_number());
     key_option->needs(line_option);
     line_option->needs(key_option);
     class_option->excludes(key_option)->excludes(line_option)->excludes(answers_flag);

@@ -3,8 +3,8 @@
 // Blank slots on a worksheet, the run's values on an answer sheet.
 #include "worksheet.hpp"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 namespace worksheet {
@@ -12,14 +12,13 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-void add(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void add(std::string& out, const char* format, ...) {
+// Appends one formatted piece; every piece of a diagram is a short line.
+template <typename... Values> void add(std::string& out, const char* format, Values... values) {
     char piece[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(piece, sizeof piece, format, args);
-    va_end(args);
-    out += piece;
+    const int size = std::snprintf(piece, sizeof piece, format, values...);
+    if (size > 0) {
+        out.append(piece, std::min(static_cast<std::size_t>(size), sizeof piece - 1));
+    }
 }
 
 std::string hex_digit(int v) {
@@ -187,8 +186,8 @@ std::string rotation_svg(const int* low_before, const int* high_before, const in
     }
     label(out, {left + box, top + box + 14}, 10, "bits 3, 2: into new k+1");
     label(out, {left + 8 * box + 8, top + box / 2}, 11, "bits 1, 0 of k: into new k-1", "start");
-    label(out, {left, bottom + box + 36}, 11,
-          "new k = (k &gt;&gt; 2) | ((k+1 &amp; 3) &lt;&lt; 2)", "start");
+    label(out, {left, bottom + box + 36}, 11, "new k = (k &gt;&gt; 2) | ((k+1 &amp; 3) &lt;&lt; 2)",
+          "start");
     out += "</svg>\n";
     return out;
 }

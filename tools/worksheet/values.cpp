@@ -22,7 +22,9 @@ struct recorder {
     int keystream_outs = 0; // encryption's stages end with its second keystream_out
 };
 
-recorder& of(nibring::run_context& run) { return *static_cast<recorder*>(run.user); }
+recorder& of(nibring::run_context& run) {
+    return *static_cast<recorder*>(run.user);
+}
 
 void record_stage(nibring::run_context& run, nibring::stage at, unsigned pass,
                   const std::uint8_t* text, int n) {

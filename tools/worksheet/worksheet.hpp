@@ -37,17 +37,17 @@ struct stage_text {
 };
 
 struct run_values {
-    std::string key_line;  // as typed
-    std::string text_line; // as typed
+    std::string key_line;   // as typed
+    std::string text_line;  // as typed
     bool key_digit = false; // the key read took a digit
     std::int64_t entered = 0;
     std::int64_t used = 0;
     nibring::table remainder{}; // as the schedule leaves it
     nibring::table forward{};
     nibring::table backward{};
-    std::vector<draw> draws; // 15, in the order drawn
-    bytes line;              // what the run took as the line to encrypt
-    int status = -1;         // the run's exit status
+    std::vector<draw> draws;                       // 15, in the order drawn
+    bytes line;                                    // what the run took as the line to encrypt
+    int status = -1;                               // the run's exit status
     std::vector<stage_text> stages;                // every stage report, in order
     std::vector<nibring::substitution_step> steps; // every step, in order
 };

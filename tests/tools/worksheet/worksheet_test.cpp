@@ -98,7 +98,8 @@ expected model_of(const std::string& key_line, const std::string& text_line) {
     e.stream = "j position s(j)";
     for (std::size_t j = 0; j < count; ++j) {
         char row[32];
-        std::snprintf(row, sizeof row, " %zu %zu %x", j, 2 * n - 1 - j, static_cast<unsigned>(s[j]));
+        std::snprintf(row, sizeof row, " %zu %zu %x", j, 2 * n - 1 - j,
+                      static_cast<unsigned>(s[j]));
         e.stream += row;
     }
     e.encrypted = without_newlines(model::dump_hex(model::encrypt_stages(line, t).back()));
@@ -127,7 +128,8 @@ const run_case CASES[] = {
     {"0123456789", "abcd"},
     {"183BBBABFF", "nibble ring"},
     {"183BBBABFE", "<a & b>\"q\""},
-    {"FFFFFFFFFF", "The quick brown fox jumps over the lazy dog, then runs back home again, twice."},
+    {"FFFFFFFFFF",
+     "The quick brown fox jumps over the lazy dog, then runs back home again, twice."},
     {"8000000000", "wxyz"},
     {"secret", "ignored"},
 };
@@ -172,13 +174,14 @@ TEST_P(hidden_answers, worksheet_is_the_same_page_for_another_key) {
     std::string sheet = worksheet::render_document(v, false);
     for (const std::string& where : {std::string("Key line: <code>"), std::string("'")}) {
         const std::string from = where + c.key;
-        for (std::size_t at = sheet.find(from); at != std::string::npos; at = sheet.find(from, at)) {
+        for (std::size_t at = sheet.find(from); at != std::string::npos;
+             at = sheet.find(from, at)) {
             sheet.replace(at, from.size(), where + other_key);
         }
     }
     const std::string expected_sheet = worksheet::render_document(w, false);
-    const auto differ = std::mismatch(sheet.begin(), sheet.end(), expected_sheet.begin(),
-                                      expected_sheet.end());
+    const auto differ =
+        std::mismatch(sheet.begin(), sheet.end(), expected_sheet.begin(), expected_sheet.end());
     EXPECT_TRUE(sheet == expected_sheet)
         << "the worksheets differ at: "
         << sheet.substr(static_cast<std::size_t>(differ.first - sheet.begin()), 200);
@@ -210,7 +213,8 @@ TEST(worksheet, refuses_a_line_the_cipher_refuses) {
 TEST(worksheet, names_of_a_class_list) {
     const std::vector<std::string> names =
         worksheet::names_of("  Ada Lovelace \r\n\n\tAlan Turing\nGrace\r\n   \nLast Line");
-    EXPECT_EQ(names, (std::vector<std::string>{"Ada Lovelace", "Alan Turing", "Grace", "Last Line"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Ada Lovelace", "Alan Turing", "Grace", "Last Line"}));
     EXPECT_TRUE(worksheet::names_of("\n \r\n").empty());
 }
 
@@ -224,9 +228,9 @@ std::string read_all(const fs::path& path) {
 class scratch_dir {
   public:
     scratch_dir() {
-        path_ = fs::temp_directory_path() /
-                ("worksheet_test_" + std::to_string(std::rand()) + "_" +
-                 std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        path_ =
+            fs::temp_directory_path() / ("worksheet_test_" + std::to_string(std::rand()) + "_" +
+                                         std::to_string(reinterpret_cast<std::uintptr_t>(this)));
         fs::create_directories(path_);
     }
     ~scratch_dir() {
@@ -302,13 +306,16 @@ TEST(command_line, refusals_say_what_is_wrong_with_status_2) {
     const std::string missing = "/nonexistent-folder-of-worksheet-test/sheet.html";
     const refusal_case cases[] = {
         {{"--key", "0123456789", "--line", "abc"}, "takes 4 to 80 characters, not 3"},
-        {{"--key", "0123456789", "--line", std::string(81, 'x')}, "takes 4 to 80 characters, not 81"},
+        {{"--key", "0123456789", "--line", std::string(81, 'x')},
+         "takes 4 to 80 characters, not 81"},
         {{"--key", "0123456789", "--line", "abcd", "--output", missing},
-         "cannot write /nonexistent-folder-of-worksheet-test/sheet.html: ", true},
+         "cannot write /nonexistent-folder-of-worksheet-test/sheet.html: ",
+         true},
         {{"--key", "0123456789"}, "--line"},
         {{}, "--key and --line, or --class"},
         {{"--class", "/nonexistent-class-list.txt", "--output-dir", "/tmp"},
-         "cannot read /nonexistent-class-list.txt: No such file or directory", true},
+         "cannot read /nonexistent-class-list.txt: No such file or directory",
+         true},
         {{"--class", "x.txt"}, "--output-dir"},
         {{"--output-dir", "x"}, "--class"},
         {{"--key", "1", "--line", "abcd", "--seed", "7"}, "--class"},
@@ -370,7 +377,7 @@ TEST(class_set, distinct_keys_every_name_and_the_same_set_from_the_same_seed) {
     scratch_dir dir;
     const fs::path list = dir.path() / "class.txt";
     const std::vector<std::string> names = {"Ada Lovelace", "Alan Turing", "Grace <Hopper> & co",
-                                            "Edsger", "Barbara", "Ken"};
+                                            "Edsger",       "Barbara",     "Ken"};
     {
         std::ofstream out(list, std::ios::binary);
         for (const std::string& name : names) {
@@ -434,8 +441,7 @@ TEST(class_set, a_list_without_names_is_refused) {
     const testsupport::Outcome o = testsupport::run_tool_binary(
         BINARY, {"--class", list.string(), "--output-dir", (dir.path() / "out").string()});
     EXPECT_EQ(o.status, 2);
-    EXPECT_NE(o.err.find("holds no names (one student's name a line)"), std::string::npos)
-        << o.err;
+    EXPECT_NE(o.err.find("holds no names (one student's name a line)"), std::string::npos) << o.err;
 }
 
 } // namespace
