@@ -1,5 +1,11 @@
 // A class set: one key and one line for each student, drawn from one seed so
 // that the teacher can make the same set again.
+// g++ 12 reports -Wrestrict inside std::string's operator+ on short strings
+// (GCC bug 105329); this file builds its text by concatenation.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 #include "worksheet.hpp"
 
 #include "common.hpp"
@@ -44,10 +50,10 @@ std::vector<student_run> draw_class(const std::vector<std::string>& names, std::
         while (!keys.insert(key).second) {
             key = g.next() & ((std::uint64_t{1} << 40U) - 1);
         }
-        std::string line = WORDS[g.next() % WORDS.size()];
+        std::string line = WORDS[static_cast<std::size_t>(g.next() % WORDS.size())];
         // Two words at most, so that the line stays 4 to 13 characters.
         if (line.size() < 4 || g.next() % 2 == 0) {
-            line += std::string(" ") + WORDS[g.next() % WORDS.size()];
+            line.append(" ").append(WORDS[static_cast<std::size_t>(g.next() % WORDS.size())]);
         }
         set.push_back({name, toolsupport::hex_of(static_cast<std::int64_t>(key), 10), line});
     }

@@ -2,6 +2,12 @@
 // document (well-formed XML, so that any XML reader takes it). A worksheet
 // holds the key line, the line and the blank tables; an answer sheet the same
 // tables filled in with the values one run of the program recorded.
+// g++ 12 reports -Wrestrict inside std::string's operator+ on short strings
+// (GCC bug 105329); this file builds its text by concatenation.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 #include "worksheet.hpp"
 
 #include "common.hpp"

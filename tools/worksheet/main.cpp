@@ -1,4 +1,10 @@
 // nibring-worksheet: the command line of the worksheet tool.
+// g++ 12 reports -Wrestrict inside std::string's operator+ on short strings
+// (GCC bug 105329); this file builds its text by concatenation.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 #include "common.hpp"
 #include "console/console.hpp"
 #include "worksheet.hpp"

@@ -1,6 +1,12 @@
 // The worksheet's diagrams as inline SVG: the key's cycle as a circle, the
 // ring of nibbles with its positions and seams, and the 2-bit rotation in bits.
 // Blank slots on a worksheet, the run's values on an answer sheet.
+// g++ 12 reports -Wrestrict inside std::string's operator+ on short strings
+// (GCC bug 105329); this file builds its text by concatenation.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 #include "worksheet.hpp"
 
 #include <algorithm>

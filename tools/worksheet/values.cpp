@@ -1,6 +1,12 @@
 // The worksheet's values: one whole run of the program, its stages, steps and
 // draws recorded through the run context's listeners, its tables as it leaves
 // them. Nothing here computes a value of the cipher on its own.
+// g++ 12 reports -Wrestrict inside std::string's operator+ on short strings
+// (GCC bug 105329); this file builds its text by concatenation.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 #include "worksheet.hpp"
 
 #include "console/console.hpp"
