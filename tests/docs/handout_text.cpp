@@ -677,15 +677,16 @@ void add_lab(std::map<std::string, std::string>& v, const worked_run& run) {
     v["nibble_trace"] = rows;
 
     // The key-line rule on three key lines, each with abcd as the next line.
-    std::string rule = "| key line | key entered | key used | line to encrypt | note |\n"
-                       "| --- | --- | --- | --- | --- |\n";
+    // Indented to stand inside the answer's list item.
+    std::string rule = "   | key line | key entered | key used | line to encrypt | note |\n"
+                       "   | --- | --- | --- | --- | --- |\n";
     for (const char* key : {"secret", "decade", "g123"}) {
         const testsupport::Outcome o = testsupport::run_in_process(std::string(key) + "\nabcd\n");
         const std::string entered = line_starting(o.out, " key entered is ");
         const std::string used = line_starting(o.out, " key used is ");
         const std::string shown_line = line_starting(o.out, " string is ");
         const std::size_t quote = shown_line.find('"');
-        rule += std::string("| `") + key + "` | `" + entered.substr(entered.rfind(' ') + 1) +
+        rule += std::string("   | `") + key + "` | `" + entered.substr(entered.rfind(' ') + 1) +
                 "` | `" + used.substr(used.rfind(' ') + 1) + "` | `" +
                 shown_line.substr(quote + 1, shown_line.size() - quote - 2) + "` | " +
                 (o.err.empty() ? "none" : "one line") + " |\n";
@@ -751,9 +752,9 @@ void add_lab(std::map<std::string, std::string>& v, const worked_run& run) {
     const std::string table = diffusion::format_table(plan, diffusion::run_plan(plan));
     std::string indented;
     for (const std::string& line : lines_of(table)) {
-        indented += line.empty() ? "\n" : "       " + line + "\n";
+        indented += line.empty() ? "\n" : "   " + line + "\n";
     }
-    v["diffusion_table"] = "       ```\n" + indented + "       ```";
+    v["diffusion_table"] = "   ```\n" + indented + "   ```";
 }
 
 } // namespace
