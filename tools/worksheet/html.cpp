@@ -353,6 +353,15 @@ void printed_section(writer& w, const run_values& v) {
     w.out += "  encrypted " + dump(texts[4]) + "\n</pre></section>\n";
 }
 
+// text as one shell word in single quotes, a quote in it as '\''.
+std::string shell_quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
 void open_document(std::string& out, const std::string& title) {
     out += "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
            "<meta charset=\"utf-8\"/>\n<title>" +
@@ -377,8 +386,8 @@ void sheet_body(std::string& out, const run_values& v, bool answers, const sheet
         w.out += "<p>The key line does not start with a hex digit (after white space and a "
                  "sign), so the key is 0 and this line becomes the line to encrypt.</p>\n";
     }
-    w.out += "<p>Run it: <code>printf '%s\\n%s\\n' " + escape("'" + v.key_line + "'") + " " +
-             escape("'" + v.text_line + "'") + " | nibring</code></p>\n</div>\n";
+    w.out += "<p>Run it: <code>printf '%s\\n%s\\n' " + escape(shell_quoted(v.key_line)) + " " +
+             escape(shell_quoted(v.text_line)) + " | nibring</code></p>\n</div>\n";
     key_section(w, v);
     remainder_section(w, v);
     pool_section(w, v);

@@ -47,9 +47,6 @@ void open_svg(std::string& out, double width, double height, const char* label) 
         "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"diagram\" role=\"img\" "
         "viewBox=\"0 0 %.0f %.0f\" width=\"%.0f\" height=\"%.0f\" aria-label=\"%s\">\n",
         width, height, width, height, label);
-    out += "<defs><marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" "
-           "markerWidth=\"6\" markerHeight=\"6\" orient=\"auto-start-reverse\">"
-           "<path d=\"M 0 0 L 10 5 L 0 10 z\" fill=\"#333\"/></marker></defs>\n";
 }
 
 void slot(std::string& out, point p, double r, const std::string& text, bool strong) {
@@ -71,11 +68,19 @@ void label(std::string& out, point p, double size, const std::string& text,
         p.x, p.y, anchor, size, text.c_str());
 }
 
+// A line with its head drawn in place, not as a marker: a document holds many
+// diagrams, and a marker would need an id of its own in each.
 void arrow(std::string& out, point from, point to, const char* colour = "#333") {
-    add(out,
-        "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
-        "marker-end=\"url(#arrow)\"/>\n",
-        from.x, from.y, to.x, to.y, colour);
+    const double len = std::hypot(to.x - from.x, to.y - from.y);
+    const double ux = (to.x - from.x) / len;
+    const double uy = (to.y - from.y) / len;
+    const double head = std::min(6.0, len / 2);
+    const point back{to.x - ux * head, to.y - uy * head};
+    add(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\"/>\n", from.x,
+        from.y, back.x, back.y, colour);
+    add(out, "<path d=\"M %.1f %.1f L %.1f %.1f L %.1f %.1f z\" fill=\"%s\"/>\n", to.x, to.y,
+        back.x - uy * head / 2, back.y + ux * head / 2, back.x + uy * head / 2,
+        back.y - ux * head / 2, colour);
 }
 
 // A point on the chord from a towards b, d along it.
