@@ -52,6 +52,16 @@ CLI::Validator one_line() {
             ""};
 }
 
+// A blank key line would make the run read the key from the line after it.
+CLI::Validator key_text() {
+    return {[](std::string& text) {
+                return text.find_first_not_of(" \t\v\f") == std::string::npos
+                           ? std::string("must hold something besides white space")
+                           : std::string();
+            },
+            ""};
+}
+
 CLI::Validator line_text() {
     return {[](std::string& text) {
                 if (text.size() < nibring::MIN_CIPHER_LENGTH ||
@@ -178,7 +188,8 @@ int run(int argc, char** argv) {
 
     auto* key_option = app.add_option("--key", key, "The key line, read as nibring reads it")
                            ->type_name("K")
-                           ->check(one_line());
+                           ->check(one_line())
+                           ->check(key_text());
     auto* line_option = app.add_option("--line", line, "The line to encrypt, 4 to 80 characters")
                             ->type_name("L")
                             ->check(one_line())

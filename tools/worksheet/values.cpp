@@ -85,8 +85,10 @@ run_values work_out(std::string_view key_line, std::string_view text_line) {
     v.remainder = nibring::remainder_table;
     v.forward = nibring::forward_table;
     v.backward = nibring::backward_table;
+    // The key read on the whole input, as the run read it: a blank key line
+    // sends it on to the next line.
     v.entered = nibring::key_entered_of(nibring::read_key_text(
-        reinterpret_cast<const std::uint8_t*>(key_line.data()), key_line.size(), &v.key_digit));
+        reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), &v.key_digit));
     v.used = nibring::key_used_of(v.entered);
     if (!v.stages.empty()) {
         v.line = v.stages.front().text;

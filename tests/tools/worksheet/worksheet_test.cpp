@@ -321,6 +321,8 @@ TEST(command_line, refusals_say_what_is_wrong_with_status_2) {
         {{"--key", "1", "--line", "abcd", "--seed", "7"}, "--class"},
         {{"--class", "x.txt", "--output-dir", "d", "--seed", "0x10"}, "wants a whole number"},
         {{"--key", "01", "--line", "two\nlines"}, "must be one line"},
+        // A blank key line would send the key read on to the line.
+        {{"--key", " \t ", "--line", "abcd"}, "--key: must hold something besides white space"},
         {{"--frobnicate"}, "frobnicate"},
     };
     for (const refusal_case& c : cases) {
