@@ -161,6 +161,56 @@ TEST_P(hidden_answers, worksheet_holds_none_and_answers_hold_what_the_program_pr
     }
 }
 
+std::string bits_of(unsigned v) {
+    std::string b;
+    for (int bit = 3; bit >= 0; --bit) {
+        b += ((v >> bit) & 1U) != 0 ? '1' : '0';
+    }
+    return b;
+}
+
+std::string hex_digit(unsigned v) {
+    return std::string(1, "0123456789abcdef"[v & 15U]);
+}
+
+// The three worked steps of the answer sheet, each as the model has it: the
+// substitution at k = 0 of pass 1, the rotation of positions 0 and 1, and the
+// inverse step at k = 2n - 1 of inverse pass 1.
+TEST_P(hidden_answers, worked_steps_are_the_models) {
+    const run_case c = GetParam();
+    const std::string input = model::text_mode(std::string(c.key) + "\n" + c.line + "\n");
+    std::size_t pos = 0;
+    const auto digits =
+        model::remainder_digits(model::key_used(model::key_entered(model::read_key(input, pos))));
+    const model::Tables t = model::tables_from_digits(digits);
+    const std::vector<std::uint8_t> line = model::read_line(input, pos);
+    const auto stages = model::encrypt_stages(line, t);
+    const auto substituted = model::to_ring(model::substitute(stages[1], t));
+    const auto rotated = model::to_ring(stages[2]);
+    const std::size_t last = 2 * line.size() - 1;
+    const auto pass3_substituted = model::to_ring(model::rotate_left2(stages[4]));
+    const auto pass2 = model::to_ring(stages[3]);
+
+    const std::string answers =
+        visible_text(worksheet::render_document(worksheet::work_out(c.key, c.line), true));
+    const std::string step =
+        "mod 16 " +
+        hex_digit(model::to_ring(stages[1])[1] +
+                  (model::to_ring(stages[1])[last] ^ model::to_ring(stages[1])[0])) +
+        " y = F[that] " + hex_digit(substituted[0]);
+    const std::string rotation =
+        "position 0 after the substitution, in bits " + bits_of(substituted[0]) +
+        " position 1 after the substitution, in bits " + bits_of(substituted[1]) +
+        " position 0 after the rotation, in bits " + bits_of(rotated[0]);
+    const std::string inverse = "k " + std::to_string(last) + " y " +
+                                hex_digit(pass3_substituted[last]) + " B[y] " +
+                                hex_digit(t.backward[pass3_substituted[last]]);
+    const std::string restored = "x = left XOR that " + hex_digit(pass2[last]);
+    for (const std::string& worked : {step, rotation, inverse, restored}) {
+        EXPECT_NE(answers.find(worked), std::string::npos) << "answer sheet lacks: " << worked;
+    }
+}
+
 // Any value computed from the key would tell two keys' worksheets apart: apart
 // from where the key line itself stands, they must be the same page.
 TEST_P(hidden_answers, worksheet_is_the_same_page_for_another_key) {
