@@ -1,5 +1,6 @@
 // What the companion tools share, written once: hex and cycle rendering,
-// decimal option values, and the terminal they may draw progress on.
+// decimal option values, the atomic file write, and the terminal they may
+// draw progress on.
 #pragma once
 
 #include "schedule/schedule.hpp"
@@ -30,6 +31,11 @@ std::string whole_number_refusal(std::string_view text, std::uint64_t low, std::
 // text with every control byte (below 0x20, and 0x7F) written as \xHH, so that
 // a message that quotes what the user gave stays one line and moves no cursor.
 std::string escaped(std::string_view text);
+
+// Writes content to path through a temporary file in the same folder that is
+// then renamed into place, so that path never holds half a file. Empty on
+// success, else why not, in words an error line can end with.
+std::string write_file_atomically(const std::string& path, std::string_view content);
 
 // Whether standard error is a terminal, so that a progress line may be drawn
 // there and wiped again.
