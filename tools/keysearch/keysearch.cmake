@@ -16,6 +16,10 @@ target_link_libraries(nibring_keysearch PUBLIC nibring_core nibring_tool_support
 target_include_directories(nibring_keysearch SYSTEM PRIVATE ${NIBRING_HWY_INCLUDE})
 if(NIBRING_HWY_LIBRARY)
   target_link_libraries(nibring_keysearch PRIVATE ${NIBRING_HWY_LIBRARY})
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
+  # x86 without the library: every target still compiled, the choice made by
+  # the kernel's own CPU check (kernel_hwy.cpp).
+  target_compile_definitions(nibring_keysearch PRIVATE NIBRING_HWY_OWN_DISPATCH)
 else()
   target_compile_definitions(nibring_keysearch PRIVATE NIBRING_HWY_STATIC HWY_COMPILE_ONLY_STATIC)
 endif()
