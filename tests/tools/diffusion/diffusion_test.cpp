@@ -465,7 +465,10 @@ TEST(DiffusionTool, PrintsTheTableAndNothingOfTheCipher) {
         EXPECT_EQ(help.status, 0) << flag;
         EXPECT_EQ(help.err, "") << flag;
         EXPECT_EQ(help.out.rfind("Shows how nibring's cipher spreads a change", 0), 0U) << help.out;
-        EXPECT_NE(help.out.find("\nUsage: nibring-diffusion [OPTIONS]\n"), std::string::npos)
+        // Our own words only: CLI11 words its usage line differently from release to release.
+        EXPECT_NE(help.out.find("nibring-diffusion"), std::string::npos) << help.out;
+        EXPECT_NE(help.out.find("Each option takes the next argument as its value"),
+                  std::string::npos)
             << help.out;
         for (const char* option : {"--key HEX", "--line TEXT", "--length N", "--seed S",
                                    "--samples K", "--svg FILE", "Exit status"}) {
