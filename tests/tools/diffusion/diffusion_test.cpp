@@ -524,7 +524,8 @@ TEST(DiffusionTool, WritesThePictureOrSaysWhyNot) {
     EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << bad.err;
 }
 
-// A long run shows how far it got on a terminal, and wipes the line at the
+// A run of over half a second (400 samples of 80 bytes take some seconds
+// here) shows how far it got on a terminal, and wipes the line at the
 // end; the table is the same, and a file or pipe sees nothing of it.
 TEST(DiffusionTool, ShowsProgressOnATerminalOnly) {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -536,7 +537,7 @@ TEST(DiffusionTool, ShowsProgressOnATerminalOnly) {
     const int held = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(held, 0);
 
-    const std::vector<std::string> args{"--length", "80", "--samples", "60"};
+    const std::vector<std::string> args{"--length", "80", "--samples", "400"};
     const tool_run shown = run_tool(args, terminal.c_str());
     std::string err;
     char chunk[4096];
@@ -558,7 +559,7 @@ TEST(DiffusionTool, ShowsProgressOnATerminalOnly) {
     EXPECT_EQ(shown.out, quiet.out);
     EXPECT_NE(err.find("\rnibring-diffusion: sample "), std::string::npos)
         << testsupport::escaped(err);
-    EXPECT_NE(err.find(" of 60 ("), std::string::npos) << testsupport::escaped(err);
+    EXPECT_NE(err.find(" of 400 ("), std::string::npos) << testsupport::escaped(err);
     EXPECT_EQ(err.find('\n'), std::string::npos) << testsupport::escaped(err);
     // The wipe: blanks over the longest line, back to the start.
     const auto wipe = err.rfind('\r', err.size() - 2);
