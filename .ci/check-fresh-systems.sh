@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# The README followed on bare systems: minimal Debian roots made with
+# debootstrap (no sudo, no git, empty package lists), where the README's own
+# set-up lines, its run command and its test command run as written, as root.
+# The run's transcript must equal the README's "A run". Debian 12 and 13 fail
+# the check; testing and 11 are run and reported only.
+# Needs root (debootstrap, chroot, mounts) and the Debian archive.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+started=$(date +%s)
+
+required=(${FRESH_REQUIRED-bookworm trixie})
+reported=(${FRESH_REPORTED-testing bullseye})
+mirror=http://deb.debian.org/debian
+# Base systems are kept per release and day; the .debs the set-up downloads
+# are kept per release, so a second run on one machine downloads little.
+cache=${NIBRING_FRESH_CACHE:-/var/cache/nibring-fresh}
+today=$(date -u +%F)
+address=NIBRING-ADDRESS
+
+[ "$(id -u)" = 0 ] || { echo "fresh systems: needs root (debootstrap, chroot)" >&2; exit 1; }
+command -v debootstrap >/dev/null || { echo "fresh systems: needs debootstrap" >&2; exit 1; }
+
+# ---- What the README says -------------------------------------------------
+# The indented blocks of its "Set-up" section, in order: the set-up lines, the
+# run command, the test command; the first fenced block of "A run" and the
+# key line and line named under it.
+section() { awk -v want="## $1" '/^## /{on = ($0 == want); next} on' README.md; }
+indented_block() {
+  section Set-up | awk -v want="$1" '
+    /^    / { if (!in_block) { n++; in_block = 1 } if (n == want) print substr($0, 5); next }
+    { in_block = 0 }'
+}
+setup_lines=$(indented_block 1)
+run_command=$(indented_block 2)
+test_command=$(indented_block 3)
+key_line=$(section 'A run' | sed -n 's/.*The key line `\([^`]*\)`.*/\1/p' | head -n 1)
+text_line=$(section 'A run' | sed -n 's/.*and the line `\([^`]*\)`.*/\1/p' | head -n 1)
+work=$(mktemp -d /var/tmp/nibring-fresh.XXXXXX)
+section 'A run' | awk '/^```/{n++; next} n == 1' >"$work/expected"
+for what in setup_lines run_command test_command key_line text_line; do
+  [ -n "${!what}" ] || { echo "fresh systems: README.md has no $what where expected" >&2; exit 1; }
+done
+[ -s "$work/expected" ] || { echo "fresh systems: README.md's \"A run\" has no transcript" >&2; exit 1; }
+grep -q "$address" <<<"$setup_lines" || { echo "fresh systems: no $address in the set-up lines" >&2; exit 1; }
+echo "set-up lines (as root, $address = the repository at $(git rev-parse --short HEAD)):"
+sed 's/^/    /' <<<"$setup_lines"
+echo "run command, fed '$key_line' and '$text_line':"
+echo "    $run_command"
+echo "test command:"
+echo "    $test_command"
+
+# The committed state, as a clone would get it.
+git init -q --bare "$work/nibring.git"
+git push -q "$work/nibring.git" HEAD:refs/heads/main
+git -C "$work/nibring.git" symbolic-ref HEAD refs/heads/main
+
+# The script run inside each system. Every README line ends the script when it
+# fails, naming itself; the marks tell how far it got.
+{
+  echo 'cd /root'
+  echo 'fail() { echo "fresh: FAILED at $1 (status $2)"; exit 1; }'
+  echo 'if command -v sudo || command -v git; then echo "fresh: not bare"; exit 1; fi'
+  echo 'if ls /var/lib/apt/lists | grep -qv "^partial$\|^lock$"; then echo "fresh: package lists not empty"; exit 1; fi'
+  while IFS= read -r line; do
+    printf '%s || fail %q $?\n' "${line//$address//srv/nibring.git}" "set-up: $line"
+  done <<<"$setup_lines"
+  echo 'echo "fresh-mark: set-up done"'
+  echo 'echo "fresh: $(cmake --version | head -n 1), $(g++ --version | head -n 1), $(dpkg-query -W -f "\${Package} \${Version}  " libcli11-dev libgtest-dev 2>/dev/null)"'
+  printf 'printf "%%s\\n%%s\\n" %q %q | { %s; } >/srv/run.out 2>/srv/run.err || fail %q $?\n' \
+    "$key_line" "$text_line" "$run_command" "run: $run_command"
+  echo 'echo "fresh-mark: run done"'
+  printf '%s || fail %q $?\n' "$test_command" "test: $test_command"
+  echo 'echo "fresh-mark: tests done"'
+} >"$work/readme.sh"
+
+# ---- One release ------------------------------------------------------------
+mounts_under() { awk -v root="$1/" 'index($2, root) == 1 {print $2}' /proc/mounts | sort -r; }
+unmount_all() {
+  local m
+  for m in $(mounts_under "$1"); do umount "$m" 2>/dev/null || umount -l "$m"; done
+}
+
+base_of() {
+  local release=$1 base="$cache/$1-$today"
+  if [ ! -d "$base" ]; then
+    mkdir -p "$cache"
+    rm -rf "$base.partial"
+    debootstrap --variant=minbase "$release" "$base.partial" "$mirror" >"$cache/$release.debootstrap.log" 2>&1 ||
+      { tail -n 20 "$cache/$release.debootstrap.log"; return 1; }
+    # A fresh system: no package lists, no downloaded packages.
+    find "$base.partial/var/lib/apt/lists" -maxdepth 1 -type f -delete
+    find "$base.partial/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -delete
+    mv "$base.partial" "$base"
+    # Older days of this release are not needed again.
+    find "$cache" -maxdepth 1 -name "$release-20*" ! -name "$release-$today" -exec rm -rf {} +
+  fi
+  echo "$base"
+}
+
+# fresh RELEASE: makes the system, runs the README there; the status is the
+# check's verdict, the log says why.
+fresh() {
+  local release=$1 root="$work/$1/root" t0 base status
+  t0=$(date +%s)
+  mkdir -p "$work/$release"
+  base=$(base_of "$release") || { echo "fresh: debootstrap $release failed"; return 1; }
+  echo "fresh: base system $base ($(($(date +%s) - t0)) s)"
+  cp -a "$base" "$root"
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  mkdir -p "$root/srv" "$cache/apt-$release"
+  cp -a "$work/nibring.git" "$root/srv/nibring.git"
+  cp "$work/readme.sh" "$root/srv/readme.sh"
+  find "$cache/apt-$release" -name '*.deb' -mtime +30 -delete
+  trap 'unmount_all "$root"' RETURN
+  mount -t proc proc "$root/proc"
+  mount -t sysfs -o ro sysfs "$root/sys"
+  mount --bind /dev "$root/dev"
+  mount --bind /dev/pts "$root/dev/pts"
+  mount --bind "$cache/apt-$release" "$root/var/cache/apt/archives"
+  set +e
+  timeout 2400 chroot "$root" /usr/bin/env -i HOME=/root \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    /bin/bash /srv/readme.sh </dev/null
+  status=$?
+  set -e
+  if [ "$status" = 0 ]; then
+    if ! tail -c "$(wc -c <"$work/expected")" "$root/srv/run.out" | cmp -s - "$work/expected"; then
+      echo "fresh: FAILED: the run's transcript is not the README's \"A run\":"
+      diff <(tail -n "$(wc -l <"$work/expected")" "$root/srv/run.out") "$work/expected" | head -n 20
+      status=1
+    fi
+  fi
+  echo "fresh: $release took $(($(date +%s) - t0)) s"
+  return "$status"
+}
+
+# Every release in parallel, each into its own log; the roots are unmounted
+# and removed whatever happens.
+pids=()
+cleanup() {
+  local pid r
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  for r in "${required[@]}" "${reported[@]}"; do unmount_all "$work/$r/root"; done
+  if [ -z "$(mounts_under "$work")" ]; then rm -rf --one-file-system "$work"; else
+    echo "fresh systems: $work is still mounted, left in place" >&2
+  fi
+}
+trap cleanup EXIT
+
+declare -A pid_of
+for release in "${required[@]}" "${reported[@]}"; do
+  fresh "$release" >"$work/$release.log" 2>&1 &
+  pid_of[$release]=$!
+  pids+=($!)
+done
+
+failures=0
+summary=()
+for release in "${required[@]}" "${reported[@]}"; do
+  status=0
+  wait "${pid_of[$release]}" || status=$?
+  kind=required
+  for r in "${reported[@]}"; do [ "$r" = "$release" ] && kind=reported; done
+  versions=$(sed -n 's/^fresh: cmake/cmake/p' "$work/$release.log" | head -n 1)
+  how_far=$(grep '^fresh-mark:' "$work/$release.log" | tail -n 1 | sed 's/^fresh-mark: //')
+  took=$(sed -n 's/^fresh: .* took \([0-9]*\) s$/\1/p' "$work/$release.log")
+  if [ "$status" = 0 ]; then
+    verdict="passed: the README's transcript and $(grep -hoE '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$work/$release.log" | tail -n 1)"
+  else
+    verdict="FAILED ($kind) after '${how_far:-nothing}': $(grep -hE '^fresh: FAILED|^E: ' "$work/$release.log" | head -n 2 | tr '\n' ' ')"
+    echo "---- $release: the end of its log"
+    tail -n 40 "$work/$release.log" | sed "s/^/$release| /"
+    [ "$kind" = required ] && failures=$((failures + 1))
+  fi
+  summary+=("$release ($kind, ${took:-?} s): $verdict${versions:+; $versions}")
+done
+
+printf '%s\n' "${summary[@]}"
+took=$(($(date +%s) - started))
+if [ "$failures" -ne 0 ]; then
+  echo "fresh systems: $failures required release(s) failed ($took s)" >&2
+  exit 1
+fi
+echo "fresh systems: the README works as written on ${required[*]} ($took s)"
