@@ -60,8 +60,8 @@ git -C "$work/nibring.git" symbolic-ref HEAD refs/heads/main
 {
   echo 'cd /root'
   echo 'fail() { echo "fresh: FAILED at $1 (status $2)"; exit 1; }'
-  echo 'if command -v sudo || command -v git; then echo "fresh: not bare"; exit 1; fi'
-  echo 'if ls /var/lib/apt/lists | grep -qv "^partial$\|^lock$"; then echo "fresh: package lists not empty"; exit 1; fi'
+  echo 'if command -v sudo || command -v git; then echo "fresh: FAILED: sudo or git is there, the system is not bare"; exit 1; fi'
+  echo 'if ls /var/lib/apt/lists | grep -qv "^partial$\|^lock$"; then echo "fresh: FAILED: the package lists are not empty"; exit 1; fi'
   while IFS= read -r line; do
     printf '%s || fail %q $?\n' "${line//$address//srv/nibring.git}" "set-up: $line"
   done <<<"$setup_lines"
@@ -85,7 +85,9 @@ base_of() {
   local release=$1 base="$cache/$1-$today"
   if [ ! -d "$base" ]; then
     mkdir -p "$cache"
-    rm -rf "$base.partial"
+    # A debootstrap cut short leaves its /proc mounted there.
+    unmount_all "$base.partial"
+    rm -rf --one-file-system "$base.partial"
     debootstrap --variant=minbase "$release" "$base.partial" "$mirror" >"$cache/$release.debootstrap.log" 2>&1 ||
       { tail -n 20 "$cache/$release.debootstrap.log"; return 1; }
     # A fresh system: no package lists, no downloaded packages.
@@ -93,7 +95,8 @@ base_of() {
     find "$base.partial/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -delete
     mv "$base.partial" "$base"
     # Older days of this release are not needed again.
-    find "$cache" -maxdepth 1 -name "$release-20*" ! -name "$release-$today" -exec rm -rf {} +
+    find "$cache" -maxdepth 1 -name "$release-20*" ! -name "$release-$today" ! -name '*.partial' \
+      -exec rm -rf --one-file-system {} +
   fi
   echo "$base"
 }
@@ -135,14 +138,19 @@ fresh() {
   return "$status"
 }
 
-# Every release in parallel, each into its own log; the roots are unmounted
-# and removed whatever happens.
+# Every release in parallel, each into its own log and its own process group
+# (job control), so that a cut-short run ends debootstrap and the build too;
+# the roots are unmounted and removed whatever happens.
+set -m
 pids=()
 cleanup() {
   local pid r
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  for r in "${required[@]}" "${reported[@]}"; do unmount_all "$work/$r/root"; done
+  for r in "${required[@]}" "${reported[@]}"; do
+    unmount_all "$work/$r/root"
+    unmount_all "$cache/$r-$today.partial"
+  done
   if [ -z "$(mounts_under "$work")" ]; then rm -rf --one-file-system "$work"; else
     echo "fresh systems: $work is still mounted, left in place" >&2
   fi
@@ -164,12 +172,12 @@ for release in "${required[@]}" "${reported[@]}"; do
   kind=required
   for r in "${reported[@]}"; do [ "$r" = "$release" ] && kind=reported; done
   versions=$(sed -n 's/^fresh: cmake/cmake/p' "$work/$release.log" | head -n 1)
-  how_far=$(grep '^fresh-mark:' "$work/$release.log" | tail -n 1 | sed 's/^fresh-mark: //')
+  how_far=$(sed -n 's/^fresh-mark: //p' "$work/$release.log" | tail -n 1)
   took=$(sed -n 's/^fresh: .* took \([0-9]*\) s$/\1/p' "$work/$release.log")
   if [ "$status" = 0 ]; then
-    verdict="passed: the README's transcript and $(grep -hoE '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$work/$release.log" | tail -n 1)"
+    verdict="passed: the README's transcript and $(grep -hoE '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$work/$release.log" | tail -n 1 || true)"
   else
-    verdict="FAILED ($kind) after '${how_far:-nothing}': $(grep -hE '^fresh: FAILED|^E: ' "$work/$release.log" | head -n 2 | tr '\n' ' ')"
+    verdict="FAILED ($kind) after '${how_far:-nothing}': $(grep -hE '^fresh: FAILED|^E: ' "$work/$release.log" | head -n 2 | tr '\n' ' ' || true)"
     echo "---- $release: the end of its log"
     tail -n 40 "$work/$release.log" | sed "s/^/$release| /"
     [ "$kind" = required ] && failures=$((failures + 1))
