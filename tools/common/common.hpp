@@ -1,5 +1,6 @@
 // What the companion tools share, written once: hex and cycle rendering,
-// decimal option values, and the terminal they may draw progress on.
+// decimal option values, the terminal they may draw progress on, and files
+// written whole.
 #pragma once
 
 #include "schedule/schedule.hpp"
@@ -34,5 +35,12 @@ bool stderr_is_terminal();
 // The width of the terminal on standard error in columns, 80 when it cannot
 // be asked.
 int terminal_width();
+
+// Writes content to path whole or not at all: into a new hidden file in the
+// same folder, flushed to the disk, then renamed over path, so that a reader
+// or a second writer sees the old file or the new one, never a part. Returns
+// 0, or the errno value of the step that failed (the temporary file is then
+// removed and path left as it was).
+int replace_file(const std::string& path, const std::string& content);
 
 } // namespace toolsupport
