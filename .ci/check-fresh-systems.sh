@@ -111,6 +111,12 @@ fresh() {
   echo "fresh: base system $base ($(($(date +%s) - t0)) s)"
   cp -a "$base" "$root"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  case $release in testing | unstable | sid)
+    # The archive's Release file of a moving suite carries a Valid-Until; a
+    # mirror that lags this machine's clock would fail apt-get update on it.
+    echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99nibring-fresh-clock"
+    echo "fresh: apt told not to check Valid-Until (a mirror behind this machine's clock)" ;;
+  esac
   mkdir -p "$root/srv" "$cache/apt-$release"
   cp -a "$work/nibring.git" "$root/srv/nibring.git"
   cp "$work/readme.sh" "$root/srv/readme.sh"
@@ -172,12 +178,11 @@ for release in "${required[@]}" "${reported[@]}"; do
   kind=required
   for r in "${reported[@]}"; do [ "$r" = "$release" ] && kind=reported; done
   versions=$(sed -n 's/^fresh: cmake/cmake/p' "$work/$release.log" | head -n 1)
-  how_far=$(sed -n 's/^fresh-mark: //p' "$work/$release.log" | tail -n 1)
   took=$(sed -n 's/^fresh: .* took \([0-9]*\) s$/\1/p' "$work/$release.log")
   if [ "$status" = 0 ]; then
     verdict="passed: the README's transcript and $(grep -hoE '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$work/$release.log" | tail -n 1 || true)"
   else
-    verdict="FAILED ($kind) after '${how_far:-nothing}': $(grep -hE '^fresh: FAILED|^E: ' "$work/$release.log" | head -n 2 | tr '\n' ' ' || true)"
+    verdict="FAILED ($kind): $(grep -hE '^fresh: FAILED|^E: ' "$work/$release.log" | head -n 2 | tr '\n' ' ' || true)"
     echo "---- $release: the end of its log"
     tail -n 40 "$work/$release.log" | sed "s/^/$release| /"
     [ "$kind" = required ] && failures=$((failures + 1))
