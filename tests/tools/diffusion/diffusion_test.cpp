@@ -4,6 +4,7 @@
 
 #include "cipher/cipher.hpp"
 #include "console/console.hpp"
+#include "model.hpp"
 #include "runner.hpp"
 #include "schedule/schedule.hpp"
 
@@ -124,24 +125,16 @@ TEST(DiffusionStages, RecordsTheFiveStagesOfTheDocumentedRun) {
     }
 }
 
+// The tool's encryption prints nothing, and a run after it in the same
+// process prints the whole transcript of the model with none of the
+// recorder's events: the two runs never see each other's listeners.
 TEST(DiffusionStages, PrintsNothingAndLeavesTheCipherSilent) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* memory = ::open_memstream(&buffer, &size);
-    ASSERT_NE(memory, nullptr);
-    nibring::set_console(memory);
+    testing::internal::CaptureStdout();
     diffusion::use_key(0x10123456789);
     diffusion::encrypt_stages(some_line(20, 1));
-    // Afterwards a direct encryption is silent too: nothing of the recorder
-    // reaches the console.
-    nibring::line_buffer line{};
-    const bytes text = some_line(20, 2);
-    std::copy(text.begin(), text.end(), nibring::text_of(line));
-    nibring::encrypt_line(nibring::text_of(line), 20);
-    nibring::set_console(nullptr);
-    std::fclose(memory);
-    EXPECT_EQ(size, 0U) << std::string(buffer, size);
-    std::free(buffer);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::string input = "0123456789\nabcdefgh\n";
+    EXPECT_EQ(testsupport::run_in_process(input).out, model::run(input).out);
 }
 
 TEST(DiffusionStages, RefusesLengthsEncryptionWouldNotTake) {
@@ -564,12 +557,12 @@ std::string progress_on_terminal(const std::vector<std::string>& args, unsigned 
     return err;
 }
 
-// A run of over half a second (400 samples of 80 bytes take some seconds
+// A run of over half a second (150 samples of 80 bytes take about a second
 // here) shows how far it got on a terminal, in a line that fits its width
 // (the full line is about 60 columns), and wipes the line at the end; the
 // table is the same, and a file or pipe sees nothing of it.
 TEST(DiffusionTool, ShowsProgressOnATerminalOnly) {
-    const std::vector<std::string> args{"--length", "80", "--samples", "400"};
+    const std::vector<std::string> args{"--length", "80", "--samples", "150"};
     const tool_run quiet = run_tool(args);
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
@@ -577,14 +570,14 @@ TEST(DiffusionTool, ShowsProgressOnATerminalOnly) {
         unsigned short columns;
         const char* says; // the line's words at this width
     };
-    for (const Case c : {Case{80, "\rnibring-diffusion: sample "}, Case{24, "/400 "}}) {
+    for (const Case c : {Case{80, "\rnibring-diffusion: sample "}, Case{24, "/150 "}}) {
         tool_run shown;
         const std::string err = progress_on_terminal(args, c.columns, shown);
         const std::string seen = std::to_string(c.columns) + " columns: " + testsupport::escaped(err);
         EXPECT_EQ(shown.status, 0);
         EXPECT_EQ(shown.out, quiet.out);
         EXPECT_NE(err.find(c.says), std::string::npos) << seen;
-        EXPECT_NE(err.find(" of 400 (") == std::string::npos, c.columns == 80) << seen;
+        EXPECT_NE(err.find(" of 150 (") == std::string::npos, c.columns == 80) << seen;
         EXPECT_EQ(err.find('\n'), std::string::npos) << seen;
         // Every line drawn leaves the last column free, so that nothing wraps.
         for (std::size_t at = 0; at < err.size();) {
