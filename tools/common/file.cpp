@@ -28,9 +28,15 @@ int open_new(const std::string& path) {
 long write_some(int fd, const char* data, std::size_t size) {
     return ::_write(fd, data, static_cast<unsigned>(size > 1U << 30 ? 1U << 30 : size));
 }
-int flush_to_disk(int fd) { return ::_commit(fd); }
-int close_file(int fd) { return ::_close(fd); }
-long process_id() { return ::_getpid(); }
+int flush_to_disk(int fd) {
+    return ::_commit(fd);
+}
+int close_file(int fd) {
+    return ::_close(fd);
+}
+long process_id() {
+    return ::_getpid();
+}
 #else
 int open_new(const std::string& path) {
     // 0666 as fopen would, so that the umask decides as for any new file.
@@ -39,9 +45,15 @@ int open_new(const std::string& path) {
 long write_some(int fd, const char* data, std::size_t size) {
     return static_cast<long>(::write(fd, data, size));
 }
-int flush_to_disk(int fd) { return ::fsync(fd); }
-int close_file(int fd) { return ::close(fd); }
-long process_id() { return static_cast<long>(::getpid()); }
+int flush_to_disk(int fd) {
+    return ::fsync(fd);
+}
+int close_file(int fd) {
+    return ::close(fd);
+}
+long process_id() {
+    return static_cast<long>(::getpid());
+}
 #endif
 
 // Writes all of content to a new file and closes it; errno tells why not.

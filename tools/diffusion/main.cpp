@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace {
 
 constexpr const char* PROGRAM = "nibring-diffusion";
@@ -140,13 +139,15 @@ int run(int argc, char** argv) {
                                   "Length of the random lines, 4 to 80 bytes\n(default 16)")
                        ->type_name("N");
     line->excludes(length);
-    auto* seed = app.add_option("--seed", seed_text, "Seed of the random keys and lines (default 1)")
-                     ->type_name("S");
-    auto* samples = app.add_option("--samples", samples_text,
-                                   "Random keys and lines to average over,\n1 to 100000 (default 100)")
-                        ->type_name("K");
-    auto* picture = app.add_option("--svg", svg, "Also draw the heat maps into FILE (SVG)")
-                        ->type_name("FILE");
+    auto* seed =
+        app.add_option("--seed", seed_text, "Seed of the random keys and lines (default 1)")
+            ->type_name("S");
+    auto* samples =
+        app.add_option("--samples", samples_text,
+                       "Random keys and lines to average over,\n1 to 100000 (default 100)")
+            ->type_name("K");
+    auto* picture =
+        app.add_option("--svg", svg, "Also draw the heat maps into FILE (SVG)")->type_name("FILE");
     // CLI11 would check every value given; only the last one counts, so only
     // the last one is checked, after the parse, in the same words.
     const std::vector<std::pair<CLI::Option*, CLI::Validator>> last_value_checks{

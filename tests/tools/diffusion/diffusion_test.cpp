@@ -19,8 +19,8 @@
 #include <iterator>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/ioctl.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -573,7 +573,8 @@ TEST(DiffusionTool, ShowsProgressOnATerminalOnly) {
     for (const Case c : {Case{80, "\rnibring-diffusion: sample "}, Case{24, "/150 "}}) {
         tool_run shown;
         const std::string err = progress_on_terminal(args, c.columns, shown);
-        const std::string seen = std::to_string(c.columns) + " columns: " + testsupport::escaped(err);
+        const std::string seen =
+            std::to_string(c.columns) + " columns: " + testsupport::escaped(err);
         EXPECT_EQ(shown.status, 0);
         EXPECT_EQ(shown.out, quiet.out);
         EXPECT_NE(err.find(c.says), std::string::npos) << seen;

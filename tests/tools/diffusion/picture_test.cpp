@@ -98,8 +98,8 @@ TEST(DiffusionPicture, AFullDiskKeepsTheOldPicture) {
 
     const auto r = run_tool(picture_args(picture, "2", "8"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "nibring-diffusion: cannot write " + picture.string() + ": No space left on device\n");
+    EXPECT_EQ(r.err, "nibring-diffusion: cannot write " + picture.string() +
+                         ": No space left on device\n");
     EXPECT_EQ(slurp(picture), old) << "the old picture was damaged";
     EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"filler", "picture.svg"}));
 }
