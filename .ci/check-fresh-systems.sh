@@ -37,6 +37,7 @@ test_command=$(indented_block 3)
 key_line=$(section 'A run' | sed -n 's/.*The key line `\([^`]*\)`.*/\1/p' | head -n 1)
 text_line=$(section 'A run' | sed -n 's/.*and the line `\([^`]*\)`.*/\1/p' | head -n 1)
 work=$(mktemp -d /var/tmp/nibring-fresh.XXXXXX)
+trap 'rm -rf "$work"' EXIT
 section 'A run' | awk '/^```/{n++; next} n == 1' >"$work/expected"
 for what in setup_lines run_command test_command key_line text_line; do
   [ -n "${!what}" ] || { echo "fresh systems: README.md has no $what where expected" >&2; exit 1; }
@@ -50,9 +51,18 @@ echo "    $run_command"
 echo "test command:"
 echo "    $test_command"
 
-# The committed state, as a clone would get it.
+# The committed state, as a clone would get it. A shallow clone (some CI
+# checkouts) cannot push; its tree goes in as one commit instead.
 git init -q --bare "$work/nibring.git"
-git push -q "$work/nibring.git" HEAD:refs/heads/main
+if ! git push -q "$work/nibring.git" HEAD:refs/heads/main 2>/dev/null; then
+  mkdir "$work/tree"
+  git archive HEAD | tar -x -C "$work/tree"
+  git -C "$work/tree" init -q
+  git -C "$work/tree" add .
+  git -C "$work/tree" -c user.name=fresh -c user.email=fresh@localhost commit -qm "$(git rev-parse HEAD)"
+  git -C "$work/tree" push -q "$work/nibring.git" HEAD:refs/heads/main
+  rm -rf "$work/tree"
+fi
 git -C "$work/nibring.git" symbolic-ref HEAD refs/heads/main
 
 # The script run inside each system. Every README line ends the script when it
@@ -162,6 +172,7 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
 
 declare -A pid_of
 for release in "${required[@]}" "${reported[@]}"; do
