@@ -22,18 +22,22 @@ address=NIBRING-ADDRESS
 command -v debootstrap >/dev/null || { echo "fresh systems: needs debootstrap" >&2; exit 1; }
 
 # ---- What the README says -------------------------------------------------
-# The indented blocks of its "Set-up" section, in order: the set-up lines, the
-# run command, the test command; the first fenced block of "A run" and the
-# key line and line named under it.
+# The indented blocks of its "Set-up" section, in order: the set-up lines
+# (getting the source, installing the packages: every block but the last
+# two), the run command, the test command; the first fenced block of "A run"
+# and the key line and line named under it.
 section() { awk -v want="## $1" '/^## /{on = ($0 == want); next} on' README.md; }
-indented_block() {
-  section Set-up | awk -v want="$1" '
-    /^    / { if (!in_block) { n++; in_block = 1 } if (n == want) print substr($0, 5); next }
-    { in_block = 0 }'
+# indented_blocks FROM TO: the lines of blocks FROM to TO, counted from 1;
+# TO may be negative, counted from the last block (-1).
+indented_blocks() {
+  section Set-up | awk -v from="$1" -v to="$2" '
+    /^    / { if (!in_block) { n++; in_block = 1 } line[n] = line[n] substr($0, 5) "\n"; next }
+    { in_block = 0 }
+    END { if (from < 0) from = n + 1 + from; if (to < 0) to = n + 1 + to; for (b = from; b <= to; b++) printf "%s", line[b] }'
 }
-setup_lines=$(indented_block 1)
-run_command=$(indented_block 2)
-test_command=$(indented_block 3)
+setup_lines=$(indented_blocks 1 -3)
+run_command=$(indented_blocks -2 -2)
+test_command=$(indented_blocks -1 -1)
 key_line=$(section 'A run' | sed -n 's/.*The key line `\([^`]*\)`.*/\1/p' | head -n 1)
 text_line=$(section 'A run' | sed -n 's/.*and the line `\([^`]*\)`.*/\1/p' | head -n 1)
 work=$(mktemp -d /var/tmp/nibring-fresh.XXXXXX)
