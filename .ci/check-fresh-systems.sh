@@ -196,6 +196,9 @@ for release in "${required[@]}" "${reported[@]}"; do
   took=$(sed -n 's/^fresh: .* took \([0-9]*\) s$/\1/p' "$work/$release.log")
   if [ "$status" = 0 ]; then
     verdict="passed: the README's transcript and $(grep -hoE '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$work/$release.log" | tail -n 1 || true)"
+    # ctest lists the tests that skipped under "did not run"; a skip is worth seeing.
+    skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$work/$release.log" | tr '\n' ' ')
+    verdict+=", skipped: ${skipped:-none}"
   else
     verdict="FAILED ($kind): $(grep -hE '^fresh: FAILED|^E: ' "$work/$release.log" | head -n 2 | tr '\n' ' ' || true)"
     echo "---- $release: the end of its log"
