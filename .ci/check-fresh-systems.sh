@@ -95,10 +95,24 @@ unmount_all() {
   for m in $(mounts_under "$1"); do umount "$m" 2>/dev/null || umount -l "$m"; done
 }
 
-base_of() {
+# Two runs on one machine share the cache: each release's part of it is
+# changed under its lock alone.
+with_cache_lock() {
+  local release=$1 lock
+  shift
+  mkdir -p "$cache"
+  exec {lock}>"$cache/$release.lock"
+  flock "$lock"
+  "$@"
+  local status=$?
+  exec {lock}>&-
+  return "$status"
+}
+
+base_of() { with_cache_lock "$1" make_base "$1"; }
+make_base() {
   local release=$1 base="$cache/$1-$today"
   if [ ! -d "$base" ]; then
-    mkdir -p "$cache"
     # A debootstrap cut short leaves its /proc mounted there.
     unmount_all "$base.partial"
     rm -rf --one-file-system "$base.partial"
@@ -134,19 +148,23 @@ fresh() {
   mkdir -p "$root/srv" "$cache/apt-$release"
   cp -a "$work/nibring.git" "$root/srv/nibring.git"
   cp "$work/readme.sh" "$root/srv/readme.sh"
-  find "$cache/apt-$release" -name '*.deb' -mtime +30 -delete
+  # The packages an earlier run downloaded, copied in and the new ones copied
+  # back, so that apt in two runs at once never shares one folder.
+  with_cache_lock "$release" find "$cache/apt-$release" -name '*.deb' -mtime +30 -delete
+  with_cache_lock "$release" cp -a "$cache/apt-$release/." "$root/var/cache/apt/archives/"
   trap 'unmount_all "$root"' RETURN
   mount -t proc proc "$root/proc"
   mount -t sysfs -o ro sysfs "$root/sys"
   mount --bind /dev "$root/dev"
   mount --bind /dev/pts "$root/dev/pts"
-  mount --bind "$cache/apt-$release" "$root/var/cache/apt/archives"
   set +e
   timeout 2400 chroot "$root" /usr/bin/env -i HOME=/root \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     /bin/bash /srv/readme.sh </dev/null
   status=$?
   set -e
+  with_cache_lock "$release" find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' \
+    -exec cp -n {} "$cache/apt-$release/" + || true
   if [ "$status" = 0 ]; then
     if ! tail -c "$(wc -c <"$work/expected")" "$root/srv/run.out" | cmp -s - "$work/expected"; then
       echo "fresh: FAILED: the run's transcript is not the README's \"A run\":"
@@ -169,7 +187,8 @@ cleanup() {
   wait 2>/dev/null || true
   for r in "${required[@]}" "${reported[@]}"; do
     unmount_all "$work/$r/root"
-    unmount_all "$cache/$r-$today.partial"
+    # A debootstrap of ours cut short; another run's holds the lock.
+    with_cache_lock "$r" unmount_all "$cache/$r-$today.partial"
   done
   if [ -z "$(mounts_under "$work")" ]; then rm -rf --one-file-system "$work"; else
     echo "fresh systems: $work is still mounted, left in place" >&2
