@@ -181,10 +181,27 @@ fresh() {
 # the roots are unmounted and removed whatever happens.
 set -m
 pids=()
+# The processes whose root is inside DIR: what runs in a chroot there.
+processes_in() {
+  local p r
+  for p in /proc/[0-9]*; do
+    r=$(readlink "$p/root" 2>/dev/null) || continue
+    case $r in "$1"/*) echo "${p#/proc/}" ;; esac
+  done
+}
 cleanup() {
-  local pid r
+  local pid r left tries
   for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  # timeout gives the chroot its own process group: end what still runs
+  # there (TERM, then KILL) before anything is unmounted or removed.
+  for tries in 1 2 3 4 5 6 7 8 9 10; do
+    left=$(processes_in "$work")
+    [ -n "$left" ] || break
+    # shellcheck disable=SC2086
+    kill "-$([ "$tries" -gt 5 ] && echo KILL || echo TERM)" $left 2>/dev/null || true
+    sleep 1
+  done
   for r in "${required[@]}" "${reported[@]}"; do
     unmount_all "$work/$r/root"
     # A debootstrap of ours cut short; another run's holds the lock.
