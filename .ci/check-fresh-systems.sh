@@ -9,8 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
 
-required=(${FRESH_REQUIRED-bookworm trixie})
-reported=(${FRESH_REPORTED-testing bullseye})
+read -r -a required <<<"${FRESH_REQUIRED-bookworm trixie}"
+read -r -a reported <<<"${FRESH_REPORTED-testing bullseye}"
 mirror=http://deb.debian.org/debian
 # Base systems are kept per release and day; the .debs the set-up downloads
 # are kept per release, so a second run on one machine downloads little.
