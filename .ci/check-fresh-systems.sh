@@ -190,7 +190,7 @@ processes_in() {
   done
 }
 cleanup() {
-  local pid r left tries
+  local pid r left tries removing=$SECONDS
   for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   # timeout gives the chroot its own process group: end what still runs
@@ -207,7 +207,10 @@ cleanup() {
     # A debootstrap of ours cut short; another run's holds the lock.
     with_cache_lock "$r" unmount_all "$cache/$r-$today.partial"
   done
-  if [ -z "$(mounts_under "$work")" ]; then rm -rf --one-file-system "$work"; else
+  if [ -z "$(mounts_under "$work")" ]; then
+    rm -rf --one-file-system "$work"
+    echo "fresh systems: the systems ended, unmounted and removed ($((SECONDS - removing)) s)"
+  else
     echo "fresh systems: $work is still mounted, left in place" >&2
   fi
 }
