@@ -81,7 +81,10 @@ git -C "$work/nibring.git" symbolic-ref HEAD refs/heads/main
   done <<<"$setup_lines"
   echo 'echo "fresh-mark: set-up done"'
   echo 'echo "fresh: $(cmake --version | head -n 1), $(g++ --version | head -n 1), $(dpkg-query -W -f "\${Package} \${Version}  " libcli11-dev libgtest-dev 2>/dev/null)"'
-  printf 'printf "%%s\\n%%s\\n" %q %q | { %s; } >/srv/run.out 2>/srv/run.err || fail %q $?\n' \
+  # The run's output is the transcript to compare, so the build's messages
+  # are shown only when it fails.
+  printf 'printf "%%s\\n%%s\\n" %q %q | { %s; } >/srv/run.out 2>/srv/run.err ||
+    { s=$?; tail -n 30 /srv/run.out /srv/run.err; fail %q $s; }\n' \
     "$key_line" "$text_line" "$run_command" "run: $run_command"
   echo 'echo "fresh-mark: run done"'
   printf '%s || fail %q $?\n' "$test_command" "test: $test_command"
