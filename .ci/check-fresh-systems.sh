@@ -167,7 +167,7 @@ fresh() {
   status=$?
   set -e
   with_cache_lock "$release" find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' \
-    -exec cp -n {} "$cache/apt-$release/" + || true
+    -exec cp -n -t "$cache/apt-$release/" {} + || true
   if [ "$status" = 0 ]; then
     if ! tail -c "$(wc -c <"$work/expected")" "$root/srv/run.out" | cmp -s - "$work/expected"; then
       echo "fresh: FAILED: the run's transcript is not the README's \"A run\":"
