@@ -1,6 +1,6 @@
 // What the companion tools share, written once: hex and cycle rendering,
-// decimal option values, the terminal they may draw progress on, and files
-// written whole.
+// decimal option values, the atomic file write, and the terminal they may
+// draw progress on.
 #pragma once
 
 #include "schedule/schedule.hpp"
@@ -28,6 +28,13 @@ std::optional<std::uint64_t> whole_number(std::string_view text);
 // an option's error line can end with.
 std::string whole_number_refusal(std::string_view text, std::uint64_t low, std::uint64_t high);
 
+// Writes content to path through a new hidden file in the same folder,
+// flushed to the disk and then renamed into place, so that a reader or a
+// second writer sees the old file or the new one, never a part. Empty on
+// success, else why not, in words an error line can end with (the temporary
+// file is then removed and path left as it was).
+std::string write_file_atomically(const std::string& path, std::string_view content);
+
 // Whether standard error is a terminal, so that a progress line may be drawn
 // there and wiped again.
 bool stderr_is_terminal();
@@ -35,12 +42,5 @@ bool stderr_is_terminal();
 // The width of the terminal on standard error in columns, 80 when it cannot
 // be asked.
 int terminal_width();
-
-// Writes content to path whole or not at all: into a new hidden file in the
-// same folder, flushed to the disk, then renamed over path, so that a reader
-// or a second writer sees the old file or the new one, never a part. Returns
-// 0, or the errno value of the step that failed (the temporary file is then
-// removed and path left as it was).
-int replace_file(const std::string& path, const std::string& content);
 
 } // namespace toolsupport

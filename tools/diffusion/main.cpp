@@ -200,10 +200,10 @@ int run(int argc, char** argv) {
 
     std::fputs(diffusion::format_table(plan, a).c_str(), stdout);
     if (picture->count() > 0) {
-        const int error = toolsupport::replace_file(svg, diffusion::render_svg(plan, a));
-        if (error != 0) {
-            std::fprintf(stderr, "%s: cannot write %s: %s\n", PROGRAM, svg.c_str(),
-                         std::strerror(error));
+        const std::string why =
+            toolsupport::write_file_atomically(svg, diffusion::render_svg(plan, a));
+        if (!why.empty()) {
+            std::fprintf(stderr, "%s: cannot write %s: %s\n", PROGRAM, svg.c_str(), why.c_str());
             return 1;
         }
         std::printf("picture: %s\n", svg.c_str());

@@ -572,5 +572,8 @@ var nibringPage = (function () {
     try { return document.execCommand("copy"); } catch (e) { return false; }
   }
 
-  return { start, state };
+  // What is on screen, as the run takes it: for scripts beside this one.
+  const currentInput = () => ({ keyBytes: encoder.encode(state.key), lineBytes: state.bytes });
+
+  return { start, state, currentInput };
 })();

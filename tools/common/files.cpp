@@ -1,11 +1,12 @@
-// Files that other programs read are written beside their place and renamed
-// into it, so that a reader, a full disk or a second writer never sees half
-// of one.
+// Writing a file so that readers see the old one or the whole new one, never
+// half of it, whatever a full disk or a second writer does: a new file of its
+// own in the same folder, flushed, renamed into place.
 #include "common.hpp"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -57,7 +58,7 @@ long process_id() {
 #endif
 
 // Writes all of content to a new file and closes it; errno tells why not.
-bool write_new_file(const std::string& content, int& fd) {
+bool write_new_file(std::string_view content, int& fd) {
     const char* at = content.data();
     std::size_t left = content.size();
     while (left > 0) {
@@ -83,14 +84,15 @@ bool write_new_file(const std::string& content, int& fd) {
 
 } // namespace
 
-int replace_file(const std::string& path, const std::string& content) {
+std::string write_file_atomically(const std::string& path, std::string_view content) {
     static std::atomic<unsigned> serial{0};
     const std::filesystem::path target(path);
     const std::string base = target.filename().string();
     if (base.empty()) {
-        return EISDIR;
+        return std::strerror(EISDIR);
     }
-    // A hidden name in the same folder: rename moves within one file system only.
+    // Same folder, so that the rename never crosses a file system; the process
+    // id and a count make the name this writer's own, and O_EXCL makes sure.
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
@@ -99,28 +101,29 @@ int replace_file(const std::string& path, const std::string& content) {
         temporary = (target.parent_path() / ("." + base + tail)).string();
         fd = open_new(temporary);
         if (fd < 0 && errno != EEXIST) {
-            return errno;
+            return std::strerror(errno);
         }
     }
     if (fd < 0) {
-        return EEXIST;
+        return std::strerror(EEXIST);
     }
+    errno = 0;
     if (!write_new_file(content, fd)) {
         const int why = errno != 0 ? errno : EIO;
         if (fd >= 0) {
             close_file(fd);
         }
         std::remove(temporary.c_str());
-        return why;
+        return std::strerror(why);
     }
     // std::filesystem::rename replaces an existing file on Windows too.
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
+    std::error_code renamed;
+    std::filesystem::rename(temporary, target, renamed);
+    if (renamed) {
         std::remove(temporary.c_str());
-        return error.value() != 0 ? error.value() : EIO;
+        return renamed.message();
     }
-    return 0;
+    return {};
 }
 
 } // namespace toolsupport
