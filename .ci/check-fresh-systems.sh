@@ -40,8 +40,30 @@ run_command=$(indented_blocks -2 -2)
 test_command=$(indented_blocks -1 -1)
 key_line=$(section 'A run' | sed -n 's/.*The key line `\([^`]*\)`.*/\1/p' | head -n 1)
 text_line=$(section 'A run' | sed -n 's/.*and the line `\([^`]*\)`.*/\1/p' | head -n 1)
+mounts_under() { awk -v root="$1/" 'index($2, root) == 1 {print $2}' /proc/mounts | sort -r; }
+unmount_all() {
+  local m
+  for m in $(mounts_under "$1"); do umount "$m" 2>/dev/null || umount -l "$m"; done
+}
+
+# The systems live in memory where there is room (each takes about 1 GB):
+# made and removed in moments, where a busy disk took minutes to delete them.
 work=$(mktemp -d /var/tmp/nibring-fresh.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+in_memory=
+if [ "$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo)" -ge $((12 * 1024 * 1024)) ] &&
+  mount -t tmpfs -o size=8g,mode=0700 nibring-fresh "$work"; then
+  in_memory=yes
+fi
+# Removes the work folder once nothing is mounted inside it; says whether it could.
+remove_work() {
+  [ -z "$(mounts_under "$work")" ] || return 1
+  if [ -n "$in_memory" ]; then
+    umount "$work" && rmdir "$work"
+  else
+    rm -rf --one-file-system "$work"
+  fi
+}
+trap remove_work EXIT
 section 'A run' | awk '/^```/{n++; next} n == 1' >"$work/expected"
 for what in setup_lines run_command test_command key_line text_line; do
   [ -n "${!what}" ] || { echo "fresh systems: README.md has no $what where expected" >&2; exit 1; }
@@ -92,11 +114,6 @@ git -C "$work/nibring.git" symbolic-ref HEAD refs/heads/main
 } >"$work/readme.sh"
 
 # ---- One release ------------------------------------------------------------
-mounts_under() { awk -v root="$1/" 'index($2, root) == 1 {print $2}' /proc/mounts | sort -r; }
-unmount_all() {
-  local m
-  for m in $(mounts_under "$1"); do umount "$m" 2>/dev/null || umount -l "$m"; done
-}
 
 # Two runs on one machine share the cache: each release's part of it is
 # changed under its lock alone.
@@ -210,9 +227,8 @@ cleanup() {
     # A debootstrap of ours cut short; another run's holds the lock.
     with_cache_lock "$r" unmount_all "$cache/$r-$today.partial"
   done
-  if [ -z "$(mounts_under "$work")" ]; then
-    rm -rf --one-file-system "$work"
-    echo "fresh systems: the systems ended, unmounted and removed ($((SECONDS - removing)) s)"
+  if remove_work; then
+    echo "fresh systems: the systems ended, unmounted and removed ($((SECONDS - removing)) s${in_memory:+, in memory})"
   else
     echo "fresh systems: $work is still mounted, left in place" >&2
   fi
