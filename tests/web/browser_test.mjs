@@ -43,6 +43,44 @@ function dumpsOf(bytes) {
   return dumps;
 }
 
+// The forward and backward tables from the transcript's two cycle lines:
+// each line lists the successors of 0 along its table.
+function tablesOf(bytes) {
+  const text = Buffer.from(bytes).toString("latin1");
+  const cycle = (title) => new RegExp(title + "\\n((?: [0-9a-f])+)\\n").exec(text)[1].trim().split(" ").map((h) => parseInt(h, 16));
+  const table = (c) => { const t = []; let v = 0; for (const next of c) { t[v] = next; v = next; } return t; };
+  return { F: table(cycle("THE FORWARD TABLE")), B: table(cycle("THE BACKWARD TABLE")) };
+}
+
+// The cipher's definitions, written out for the tests: the ring order, the
+// 2-bit turns and one pass of the chained substitution and of its undoing.
+const ringOf = (bytes) => bytes.flatMap((b) => [b & 15, b >> 4]);
+const rotateRight = (r) => r.map((v, k) => (v >> 2) | ((r[(k + 1) % r.length] & 3) << 2));
+const rotateLeft = (r) => r.map((v, k) => ((v & 3) << 2) | (r[(k - 1 + r.length) % r.length] >> 2));
+function substitution(ring, F) {
+  const r = [...ring];
+  const m = r.length;
+  const steps = [];
+  for (let k = 0; k < m; ++k) {
+    const left = r[(k - 1 + m) % m], right = r[(k + 1) % m], x = r[k];
+    const index = (right + (left ^ x)) % 16;
+    r[k] = F[index];
+    steps.push({ left, right, x, index, out: r[k] });
+  }
+  return steps;
+}
+function unsubstitution(ring, B) {
+  const r = [...ring];
+  const m = r.length;
+  const steps = [];
+  for (let k = m - 1; k >= 0; --k) {
+    const left = r[(k - 1 + m) % m], right = r[(k + 1) % m], y = r[k];
+    r[k] = (left ^ ((B[y] - right) & 15)) & 15;
+    steps[k] = { left, right, y, out: r[k] };
+  }
+  return steps;
+}
+
 // ---- a fixed-seed generator ---------------------------------------------------
 
 function generator(seed) {
@@ -150,9 +188,9 @@ const paneBytes = (page) => page.$eval("#transcript", (pre) => {
 const exitStatus = (page) => page.$eval("#exit-status", (e) => Number(/Exit status (\d+)/.exec(e.textContent)[1]));
 const messages = (page) => page.$$eval("#messages li", (ls) => ls.map((l) => l.textContent));
 const announce = (page) => page.$eval("#announce", (e) => e.textContent);
-const stageBytes = (page) => page.$$eval("#stage-bytes span", (s) => s.map((x) => parseInt(x.textContent, 16)));
+const stageBytes = (page) => page.$$eval("#stage-bytes .b", (s) => s.map((x) => parseInt(x.textContent, 16)));
 const ringValues = (page) => page.$$eval("#ring button", (b) => b.map((x) => parseInt(x.textContent, 16)));
-const changedMarks = (page) => page.$$eval("#ring button", (b) => b.flatMap((x, k) => (x.classList.contains("changed") ? [k] : [])));
+const changedMarks = (page) => page.$$eval("#ring .cell", (c) => c.flatMap((x, k) => (x.classList.contains("changed") ? [k] : [])));
 const currentStage = (page) => page.$eval('#timeline button[aria-current="step"]', (b) => Number(b.dataset.stage));
 
 // ---- the tests ----------------------------------------------------------------
@@ -282,7 +320,7 @@ test("stepping forward and back visits every stage in order, and the stages are 
     check((await announce(page)).startsWith("Stage " + i + " of 10"), "announced: " + (await announce(page)));
     seen[i] = await stageBytes(page);
   }
-  check(await page.$eval("#next", (b) => b.disabled), "Next is disabled at the last stage");
+  check(await page.$eval("#next", (b) => b.getAttribute("aria-disabled") === "true"), "Next is marked disabled at the last stage");
   for (const [d, s] of Object.entries(stageOfDump)) sameBytes(seen[s], dumps[d], "stage " + s + " against dump " + d);
   for (let i = 6; i <= 10; ++i) sameBytes(seen[i], seen[10 - i], "decryption stage " + i + " lines up with " + (10 - i));
   check((await page.$eval("#lineup", (e) => e.textContent)) === "Undoes stage 1 (encryption: after the keystream pass): ✓ equal to stage 0 (the line as read): the recovered line equals the original.", "recovered line said: " + (await page.$eval("#lineup", (e) => e.textContent)));
@@ -292,7 +330,7 @@ test("stepping forward and back visits every stage in order, and the stages are 
     check((await currentStage(page)) === i, "back: current stage " + (await currentStage(page)) + ", expected " + i);
     sameBytes(await stageBytes(page), seen[i], "stage " + i + " on the way back");
   }
-  check(await page.$eval("#prev", (b) => b.disabled), "Previous is disabled at stage 0");
+  check(await page.$eval("#prev", (b) => b.getAttribute("aria-disabled") === "true"), "Previous is marked disabled at stage 0");
   await page.close();
 });
 
@@ -313,34 +351,119 @@ test("the marked nibbles are exactly those that differ from the stage before", a
   await page.close();
 });
 
-test("a nibble of a substitution pass shows its step", async () => {
-  const page = await openPage("#key=0123456789&line=abcd&stage=1");
-  const inRing = await ringValues(page);
-  await page.click("#next"); // pass 1
-  const subst = await page.$$eval("#subst button", (b) => b.map((x) => parseInt(x.textContent, 16)));
-  check(subst.length === 8, "the substitution row has 2n nibbles");
-  for (const k of [0, 3, 7]) {
-    await page.click('#subst button[data-k="' + k + '"]');
-    const text = await page.$eval("#step", (e) => e.textContent);
-    const m = /position (\d+): left neighbour (\w), right neighbour (\w), the nibble (\w); the sum .* = (\w); the table entry F\[(\w)\] = (\w) is the new nibble (\w)/.exec(text);
-    check(m, "step text: " + text);
-    const [, pos, left, right, nib, , , entry, out] = m.map((x, i) => (i === 0 ? x : parseInt(x, 16)));
-    check(pos === k, "position " + pos);
-    check(nib === inRing[k], "the nibble is the ring's before the pass");
-    check(out === subst[k] && entry === out, "the new nibble is the substitution row's");
-    check(left === (k === 0 ? inRing[7] : subst[k - 1]), "left neighbour as the walk sees it");
-    check(right === (k === 7 ? subst[0] : inRing[k + 1]), "right neighbour as the walk sees it");
+// The step panel's values by their names.
+const stepValues = (page) => page.$$eval("#walk dl.step dt", (dts) => Object.fromEntries(dts.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
+const first = (text) => parseInt(text, 16);
+
+test("stepping a pass one position at a time shows what each step read and wrote, in encryption and decryption", async () => {
+  const key = "0123456789";
+  const line = "Nibbles in a ring!";
+  const want = native(stdinOf(key, utf8(line)));
+  const { F, B } = tablesOf(want.bytes);
+  const dumps = dumpsOf(want.bytes);
+  const page = await openPage("#key=" + key + "&line=" + encodeURIComponent(line) + "&stage=2");
+  // Encryption's pass 1 reads the text after the first keystream pass (dump 1).
+  const enc = substitution(ringOf(dumps[1]), F);
+  sameBytes(rotateRight(enc.map((st) => st.out)), ringOf(dumps[2]), "the spec's pass 1 against the console's dump");
+  await page.click('#ring button[data-k="0"]');
+  for (let k = 0; k < enc.length; ++k) {
+    if (k > 0) await page.click("#step-on");
+    const v = await stepValues(page);
+    const st = enc[k];
+    const label = "encryption pass 1, position " + k;
+    check(first(v["the nibble x"]) === st.x, label + ": nibble " + v["the nibble x"] + ", expected " + st.x.toString(16));
+    check(first(v["its right neighbour r"]) === st.right, label + ": right " + v["its right neighbour r"]);
+    check(first(v["the previous output l"]) === st.left, label + ": left " + v["the previous output l"]);
+    check(first(v["the sum (r + (l XOR x)) mod 16"]) === st.index, label + ": sum " + v["the sum (r + (l XOR x)) mod 16"]);
+    check(first(v["written into position " + k]) === st.out, label + ": result " + v["written into position " + k]);
+    // The table entry used is the one marked, in the F row and the sum's column.
+    const used = await page.$$eval("#tables td.used", (tds) => tds.map((td) => ({
+      value: td.textContent, row: td.parentElement.firstChild.textContent,
+      col: td.closest("table").rows[0].cells[td.cellIndex].textContent })));
+    check(used.length === 1 && used[0].row === "F[x]" && first(used[0].col) === st.index && first(used[0].value) === st.out,
+      label + ": marked entry " + JSON.stringify(used));
+    // The walk row: the positions before k hold their new value, k is at work.
+    const walk = await page.$$eval("#walk .walkrow .cell", (cs) => cs.map((c) => ({ v: c.querySelector(".v").textContent, cls: c.className })));
+    check(walk.every((c, j) => first(c.v) === (j <= k ? enc[j].out : ringOf(dumps[1])[j])), label + ": walk row " + walk.map((c) => c.v).join(""));
+    check(/current/.test(walk[k].cls) && /left/.test(walk[(k + enc.length - 1) % enc.length].cls) && /right/.test(walk[(k + 1) % enc.length].cls), label + ": marks on the walk row");
   }
+  check(!(await page.evaluate(() => { document.getElementById("step-on").click(); return false; })) && (await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === String(enc.length - 1),
+    "Step stops at the pass's last position");
   // The step shown is part of the link.
-  check(/&stage=2&nibble=7$/.test(page.url()), "nibble in the fragment: " + page.url());
-  const stepText = await page.$eval("#step", (e) => e.textContent);
+  check(/&stage=2&nibble=35$/.test(page.url()), "nibble in the fragment: " + page.url());
   const linked = await openPage(page.url().slice(page.url().indexOf("#")));
-  check((await linked.$eval("#step", (e) => e.textContent)) === stepText, "the link shows the same step");
+  check(JSON.stringify(await stepValues(linked)) === JSON.stringify(await stepValues(page)), "the link shows the same step");
   await linked.close();
-  // Decryption's inverse passes explain their nibbles in the ring itself.
-  for (let i = 2; i < 7; ++i) await page.click("#next");
-  await page.click('#ring button[data-k="2"]');
-  check(/Decryption inverse pass 1, position 2: the nibble \w, the table entry B\[\w\] = \w/.test(await page.$eval("#step", (e) => e.textContent)), "inverse step shown");
+  // Decryption's inverse pass 1 turns the ring left, then walks down from the last position.
+  await page.click('#timeline button[data-stage="7"]');
+  const rotated = rotateLeft(ringOf(dumps[9]));
+  const dec = unsubstitution(rotated, B);
+  sameBytes(dec.map((st) => st.out), ringOf(dumps[3]), "the spec's inverse pass 1 gives pass 2's text back");
+  await page.click("#step-on");
+  check((await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === String(dec.length - 1), "the inverse pass starts at the last position");
+  for (const k of [dec.length - 1, dec.length - 2, 1, 0]) {
+    await page.click('#ring button[data-k="' + k + '"]');
+    const v = await stepValues(page);
+    const st = dec[k];
+    const label = "decryption inverse pass 1, position " + k;
+    check(first(v["the nibble y"]) === st.y, label + ": nibble " + v["the nibble y"]);
+    check(first(v["the entry B[" + st.y.toString(16) + "]"]) === B[st.y], label + ": B entry " + JSON.stringify(v));
+    check(first(v["its right neighbour r"]) === st.right, label + ": right " + v["its right neighbour r"]);
+    check(first(v["its left neighbour l"]) === st.left, label + ": left " + v["its left neighbour l"]);
+    check(first(v["l XOR ((B[y] − r) mod 16), restored into position " + k]) === st.out, label + ": restored");
+    check((await page.$eval("#tables td.used", (td) => td.parentElement.firstChild.textContent)) === "B[x]", label + ": the B entry is marked");
+  }
+  await page.close();
+});
+
+test("the rotation is drawn bit by bit, with the pairs that cross a nibble edge and the seam", async () => {
+  const key = "-42";
+  const bytes = [0x00, 0xff, 0x10, 0xef, 0x7f, 0x80, 0xaa, 0x55];
+  const dumps = dumpsOf(native(stdinOf(key, bytes)).bytes);
+  const { F } = tablesOf(native(stdinOf(key, bytes)).bytes);
+  const page = await openPage("#key=" + key + "&hex=" + bytes.map((b) => b.toString(16).padStart(2, "0")).join("") + "&stage=3");
+  const rows = await page.$$eval("#rotation .rot", (rs) => rs.map((r) => {
+    const [top, bottom] = r.querySelectorAll(".bits");
+    const pairs = (b) => Array.from(b.children, (x) => ({ bits: x.textContent, cls: x.className }));
+    return { k: Number(r.querySelector(".pos").textContent), top: pairs(top), bottom: pairs(bottom) };
+  }));
+  const m = 2 * bytes.length;
+  check(rows.length === m && rows[0].k === m - 1 && rows[m - 1].k === 0, "the rotation lists positions from " + (m - 1) + " down to 0");
+  // Pass 2 substitutes the text after pass 1 (dump 2); the rotation turns that result.
+  const outs = substitution(ringOf(dumps[2]), F).map((st) => st.out);
+  const value = (pairs) => parseInt(pairs[0].bits + pairs[1].bits, 2);
+  for (const r of rows) {
+    check(value(r.top) === outs[r.k], "position " + r.k + ": before the turn " + value(r.top) + ", the substitution gave " + outs[r.k]);
+    check(value(r.bottom) === ringOf(dumps[3])[r.k], "position " + r.k + ": after the turn, against the console's dump after pass 2");
+    // The low pair leaves its nibble; it arrives as the high pair one position down.
+    check(r.top[1].cls === (r.k === 0 ? "seam" : "cross") && r.top[0].cls === "stay", "position " + r.k + ": the low pair is marked as crossing");
+    check(r.bottom[0].cls === (r.k === m - 1 ? "seam" : "cross"), "position " + r.k + ": the arriving pair is marked");
+  }
+  check(/low pair of position 0 crosses the seam to position 15/.test(await page.$eval("#rotation", (e) => e.textContent)), "the seam said in words");
+  await page.close();
+});
+
+test("a keystream stage shows the stream value at every position, as the forward table runs it", async () => {
+  const key = "c0ffee1234";
+  const line = "stream of nibbles";
+  const out = native(stdinOf(key, utf8(line)));
+  const { F } = tablesOf(out.bytes);
+  const dumps = dumpsOf(out.bytes);
+  const page = await openPage("#key=" + key + "&line=" + encodeURIComponent(line) + "&stage=1");
+  const shown = await page.$$eval("#stream .walkrow .cell .v", (vs) => vs.map((v) => v.textContent));
+  const ring = ringOf(dumps[0]);
+  const m = ring.length;
+  // The stream starts at F[x] XOR F[F[x]] for position 0's nibble and runs down from the last position.
+  let s = F[ring[0]] ^ F[F[ring[0]]];
+  const stream = [];
+  for (let k = m - 1; k >= 1; --k) { stream[k] = s; s = F[s]; }
+  check(shown[0] === "–", "position 0 takes no stream value: " + shown[0]);
+  for (let k = 1; k < m; ++k) check(first(shown[k]) === stream[k], "stream at position " + k + ": " + shown[k] + ", expected " + stream[k].toString(16));
+  check(/the console's “Morv” lines/.test(await page.$eval("#stage-text", (e) => e.textContent)), "the paragraph names the console's label");
+  await page.click('#stage-text a[href="#g-morv"]');
+  check(await page.evaluate(() => document.activeElement.id === "g-morv"), "the word's link moves to the glossary");
+  check(/“Morv” is only the label the console prints/.test(await page.$eval("#g-morv + dd", (e) => e.textContent)), "the glossary says what Morv is");
+  check(/stage=1/.test(page.url()), "a glossary link keeps the view in the fragment: " + page.url());
   await page.close();
 });
 
@@ -352,13 +475,14 @@ test("a link opens the same view", async () => {
   for (let i = 0; i < 4; ++i) await page.click("#next");
   const url = page.url();
   check(/#key=0x9f3C5a0E17&line=Gr%C3%BC%C3%9Fe%2C%20ring!%20%E2%98%BA&stage=4&view=bin$/.test(url), "fragment: " + url);
-  const view = await page.$$eval("#stage-bytes span", (s) => s.map((x) => x.textContent).join(" "));
+  const view = await page.$$eval("#stage-bytes .b", (s) => s.map((x) => x.textContent).join(" "));
   const again = await openPage(url.slice(url.indexOf("#")));
   check((await again.$eval("#key", (e) => e.value)) === "0x9f3C5a0E17", "key field");
   check((await again.$eval("#line", (e) => e.value)) === "Grüße, ring! ☺", "line field");
   check((await currentStage(again)) === 4, "stage");
-  check((await again.$$eval("#stage-bytes span", (s) => s.map((x) => x.textContent).join(" "))) === view, "binary view of the same bytes");
-  check(/^[01]{8}( [01]{8})*$/.test(view), "binary view: " + view.slice(0, 40));
+  check((await again.$$eval("#stage-bytes .b", (s) => s.map((x) => x.textContent).join(" "))) === view, "binary view of the same bytes");
+  // Each byte as its high and its low nibble, apart, so that nibbles never run together.
+  check(/^[01]{4}\u2009[01]{4}( [01]{4}\u2009[01]{4})*$/.test(view), "binary view: " + view.slice(0, 40));
   await again.close();
   // Any bytes go in the fragment as hex=.
   await setField(page, "hex", "00 0d 0a ff 41 42");
@@ -461,7 +585,7 @@ test("the print stylesheet prints the schedule and every stage", async () => {
   await page.emulateMediaType("print");
   const shown = await page.evaluate(() => {
     const visible = (id) => getComputedStyle(document.getElementById(id)).display !== "none";
-    return { schedule: visible("schedule"), stages: visible("print-stages"), rows: document.querySelectorAll("#print-stages tr").length, controls: visible("timeline") };
+    return { schedule: visible("schedule"), stages: visible("print-stages"), rows: document.querySelectorAll("#print-stages th[scope=row]").length, controls: visible("timeline") };
   });
   check(shown.schedule && shown.stages && !shown.controls, "print view " + JSON.stringify(shown));
   check(shown.rows === 11, "printed stages: " + shown.rows);
