@@ -592,6 +592,149 @@ test("the print stylesheet prints the schedule and every stage", async () => {
   await page.close();
 });
 
+// A string line of the console: phase 4 and the two closing lines quote the text.
+const stringLines = (bytes) => [...Buffer.from(bytes).toString("utf8").matchAll(/ string is (\d+) "(.*)" ?\n/g)].map((m) => m[2]);
+const keyEnteredOf = (bytes) => / key entered is ([0-9A-F]{10}) /.exec(Buffer.from(bytes).toString("latin1"))[1];
+
+test("links with values the page cannot take say so, and the page still draws", async () => {
+  const cases = [
+    { fragment: "#key=0123456789&line=abcd&stage=2&nibble=-1", want: /nibble=-1 is no ring position \(0 to 7\): no nibble is selected/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&stage=7&nibble=8", want: /nibble=8 is no ring position \(0 to 7\)/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&nibble=x", want: /nibble=x is no ring position/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&stage=11", want: /stage=11 is no stage \(0 to 10\)/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&view=octal", want: /view=octal is no view/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&hex=414243444", want: /odd number of digits: the last digit waits for its pair and is left out/, key: "0123456789", line: [0x41, 0x42, 0x43, 0x44] },
+    { fragment: "#key=0123456789&hex=41zz4243%2044", want: /Not hex digits, left out: z/, key: "0123456789", line: [0x41, 0x42, 0x43, 0x44] },
+    { fragment: "#key=0123456789&line=ab%E0%A4cd", want: /line= has a broken percent-encoding \(“ab%E0%A4cd”\): the page takes it as written/, key: "0123456789", line: utf8("ab%E0%A4cd") },
+    { fragment: "#key=12%0A34&line=abcdef", want: /key holds a line break: a key line ends there, so the key line is “12” and what followed it \(“⏎34”\) is left out/, key: "12", line: utf8("abcdef") },
+    { fragment: "#key=0123456789&line=abcd&flip=bit7", want: /flip=bit7 is no bit to flip/, key: "0123456789", line: utf8("abcd") },
+  ];
+  for (const c of cases) {
+    const page = await openPage(c.fragment);
+    check(page.errors.length === 0, c.fragment + ": page errors " + page.errors.join("; "));
+    check((await page.$eval("#loading", (e) => e.textContent)) === "Ready.", c.fragment + ": the page is ready");
+    const m = await messages(page);
+    check(m.some((x) => c.want.test(x)), c.fragment + ": messages " + JSON.stringify(m));
+    check((await page.$eval("#key", (e) => e.value)) === c.key, c.fragment + ": the key field shows the key line run");
+    await expectSameAsNative(page, c.key, c.line, c.fragment);
+    await page.close();
+  }
+});
+
+test("a key line that is blank, a sign alone or no number gets the console's own reading in words", async () => {
+  // The key read skips white space (newlines too) and a sign, then needs a hex digit.
+  const cases = [
+    { key: "+", line: "abcd", want: /only a sign \(\+\): .*keeps the key at 0 .* reads the line to encrypt from the next line, the text line/, read: "abcd" },
+    { key: "  -", line: "Nibbles", want: /only a sign \(-\)/, read: "Nibbles" },
+    { key: "- abcd", line: "Nibbles", want: /after the white space and the sign - comes “ ”\. .*from that character on, “ abcd”, becomes the line to encrypt; the text line is never read/, read: " abcd" },
+    { key: "  g123", line: "Nibbles", want: /comes “g”\. .*“g123”, becomes the line to encrypt/, read: "g123" },
+    { key: "", line: "Nibbles!", want: /key line is blank: .* reads the key from the next line, the text line\. That line has no hex digit .* it becomes the line to encrypt/, read: "Nibbles!" },
+    { key: " \t ", line: "abcd1234", want: /key line is blank: .*The text line gives the key/, entered: "00ABCD1234" },
+  ];
+  const page = await openPage();
+  for (const c of cases) {
+    await enter(page, c.key, utf8(c.line), false);
+    const m = await messages(page);
+    check(m.some((x) => c.want.test(x)), JSON.stringify(c.key) + ": messages " + JSON.stringify(m));
+    const want = await expectSameAsNative(page, c.key, utf8(c.line), "key " + JSON.stringify(c.key));
+    // What the message says the console reads is what the console reads.
+    if (c.read !== undefined) check(stringLines(want.bytes)[0] === c.read, JSON.stringify(c.key) + ": the console read " + JSON.stringify(stringLines(want.bytes)[0]));
+    if (c.entered) check(keyEnteredOf(want.bytes) === c.entered, JSON.stringify(c.key) + ": key entered " + keyEnteredOf(want.bytes));
+  }
+  await page.close();
+});
+
+test("UTF-8 text appears as itself in the pane, and Copy gives the native program's bytes back", async () => {
+  const g = generator(SEED + 7);
+  const page = await openPage();
+  const session = await browser.target().createCDPSession();
+  await session.send("Browser.grantPermissions", { permissions: ["clipboardReadWrite", "clipboardSanitizedWrite"] });
+  const lines = ["Grüße, ring! ☺", "naïve café €42", "\u{1F600} emoji \u{1F680}"];
+  for (let i = 0; i < 6; ++i) lines.push(g.line().slice(0, 30) + "é");
+  for (const line of lines) {
+    const key = g.key();
+    await enter(page, key, utf8(line), false);
+    const want = await expectSameAsNative(page, key, utf8(line), "UTF-8 line " + JSON.stringify(line));
+    const pane = await page.$eval("#transcript", (e) => e.textContent);
+    const read = stringLines(want.bytes)[0];
+    if (read !== undefined && !/[\u0000-\u001f\ufffd]/.test(read)) check(pane.includes(' string is ' + Buffer.from(read).length + ' "' + read + '"'), JSON.stringify(line) + ": the pane shows the line read as text");
+    await page.$eval("#copied", (e) => { e.textContent = ""; });
+    await page.click("#copy");
+    await page.waitForFunction(() => document.getElementById("copied").textContent !== "");
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    // Back to bytes: a control picture is its byte, ⟨xx⟩ the byte xx, all else its UTF-8.
+    const back = [];
+    for (const part of copied.split(/(\u27e8[0-9a-f]{2}\u27e9)/u)) {
+      if (/^\u27e8/.test(part)) { back.push(parseInt(part.slice(1, 3), 16)); continue; }
+      for (const ch of part) {
+        const c = ch.codePointAt(0);
+        if (c >= 0x2400 && c < 0x2420) back.push(c - 0x2400);
+        else if (c === 0x2421) back.push(0x7f);
+        else back.push(...utf8(ch));
+      }
+    }
+    sameBytes(back, want.bytes, JSON.stringify(line) + ": the copied text read back");
+  }
+  await session.send("Browser.resetPermissions");
+  await page.close();
+});
+
+// Elements wider than the window, or cut inside a box that scrolls or clips.
+const overflow = (page) => page.evaluate(() => {
+  const bad = [];
+  const W = document.documentElement.clientWidth;
+  if (document.documentElement.scrollWidth > W) bad.push("the page is " + document.documentElement.scrollWidth + " px wide in a " + W + " px window");
+  for (const e of document.querySelectorAll("main *, header *")) {
+    // A text field scrolls its own text; that is no layout fault.
+    if (e.closest(".sr") || e.tagName === "INPUT" || (e.closest("#transcript-box") && e.id !== "transcript")) continue;
+    const style = getComputedStyle(e);
+    if (style.display === "none" || style.position === "absolute") continue;
+    if (style.overflowX !== "visible" && e.scrollWidth > e.clientWidth + 1) bad.push((e.id || e.tagName) + " is clipped: " + e.scrollWidth + " > " + e.clientWidth);
+    const r = e.getBoundingClientRect();
+    if (r.width > 0 && r.right > W + 1) bad.push((e.id || e.tagName + "." + e.className) + " reaches " + Math.round(r.right) + " px");
+  }
+  return bad.slice(0, 8);
+});
+
+test("no sideways scrolling from 320 px up and nothing clipped from 1024 to 1920 px", async () => {
+  const long = encodeURIComponent("The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123");
+  const states = [
+    "#key=0123456789&line=" + long + "&stage=2&nibble=40",
+    "#key=0123456789&line=" + long + "&stage=7&nibble=159&view=bin&flip=text:5",
+    "#key=-0x9f3C5a0E17ffff&hex=00ff10ef7f80aa5500ff10ef7f80aa5500ff10ef7f80aa55&stage=1&nibble=3&view=char",
+    "#key=0123456789&line=abc",
+  ];
+  const page = await browser.newPage();
+  for (const width of [320, 390, 1024, 1280, 1920]) {
+    await page.setViewport({ width, height: 900 });
+    for (const fragment of states) {
+      await page.goto(pageUrl + fragment);
+      await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+      const bad = await overflow(page);
+      check(bad.length === 0, width + " px, " + fragment.slice(0, 50) + ": " + bad.join("; "));
+    }
+  }
+  await page.close();
+});
+
+test("a ring of 160 nibbles stays legible: no two nibbles overlap and every label is readable", async () => {
+  const page = await openPage("#key=0123456789&line=" + "x".repeat(80) + "&stage=3");
+  await page.setViewport({ width: 1280, height: 900 });
+  const drawn = await page.evaluate(() => {
+    const svg = document.getElementById("text-ring");
+    const scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
+    const circles = Array.from(svg.querySelectorAll("circle")).map((c) => ({ x: Number(c.getAttribute("cx")), y: Number(c.getAttribute("cy")), r: Number(c.getAttribute("r")) }));
+    const labels = Array.from(svg.querySelectorAll("text")).filter((t) => /^[0-9a-f]$/.test(t.textContent)).length;
+    const font = Math.min(...Array.from(svg.querySelectorAll("text")).map((t) => Number(t.getAttribute("font-size")))) * scale;
+    return { circles, labels, font };
+  });
+  check(drawn.circles.length === 160 && drawn.labels >= 160, "160 nibbles drawn with their values: " + drawn.circles.length + ", " + drawn.labels);
+  const gaps = drawn.circles.map((c, k) => { const d = drawn.circles[(k + 1) % 160]; return Math.hypot(c.x - d.x, c.y - d.y) - c.r - d.r; });
+  check(Math.min(...gaps) > 0, "neighbouring nibbles overlap by " + (-Math.min(...gaps)).toFixed(1));
+  check(drawn.font >= 8, "smallest label " + drawn.font.toFixed(1) + " px");
+  await page.close();
+});
+
 let passed = 0;
 let failed = 0;
 for (const t of tests) {
