@@ -31,6 +31,7 @@ function native(input) {
 
 const utf8 = (s) => [...Buffer.from(s, "utf8")];
 const stdinOf = (key, lineBytes) => [...utf8(key), 10, ...lineBytes, 10];
+const typedLine = (bytes) => { const s = Buffer.from(bytes).toString("utf8"); return Buffer.from(s, "utf8").equals(Buffer.from(bytes)) && !/[\u0000-\u001f\u007f]/.test(s); };
 const hexOf = (bytes) => bytes.map((b) => b.toString(16).padStart(2, "0")).join(" ");
 
 // The hex dumps of a transcript, in order, as byte arrays.
@@ -732,6 +733,204 @@ test("a ring of 160 nibbles stays legible: no two nibbles overlap and every labe
   const gaps = drawn.circles.map((c, k) => { const d = drawn.circles[(k + 1) % 160]; return Math.hypot(c.x - d.x, c.y - d.y) - c.r - d.r; });
   check(Math.min(...gaps) > 0, "neighbouring nibbles overlap by " + (-Math.min(...gaps)).toFixed(1));
   check(drawn.font >= 8, "smallest label " + drawn.font.toFixed(1) + " px");
+  await page.close();
+});
+
+const focused = (page) => page.evaluate(() => {
+  const e = document.activeElement;
+  return { id: e.id, k: e.dataset.k, stage: e.dataset.stage, pressed: e.getAttribute("aria-pressed"), inRing: Boolean(e.closest("#ring")), inTimeline: Boolean(e.closest("#timeline")) };
+});
+
+test("keyboard: one tab stop each for the timeline and the ring, arrows, Home and End move focus and selection, Enter keeps the focus", async () => {
+  const long = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
+  const page = await openPage("#key=0123456789&line=" + encodeURIComponent(long) + "&stage=0");
+  // Tab from the key field to Copy passes each group once, whatever the line's length.
+  await page.focus("#key");
+  let presses = 0;
+  const stops = [];
+  while (!(await page.evaluate(() => document.activeElement.id === "copy")) && presses < 60) {
+    await page.keyboard.press("Tab");
+    ++presses;
+    stops.push(await focused(page));
+  }
+  check(presses < 60, "Copy is reached within 60 Tab presses from the key field");
+  check(stops.filter((f) => f.inRing).length === 1, "the ring is one tab stop: " + stops.filter((f) => f.inRing).length);
+  check(stops.filter((f) => f.inTimeline).length === 1, "the timeline is one tab stop: " + stops.filter((f) => f.inTimeline).length);
+  // The timeline: the arrows move focus and stage together; Home and End jump.
+  await page.focus('#timeline button[data-stage="0"]');
+  const keys = [
+    ["ArrowRight", 1], ["ArrowRight", 2], ["End", 6], ["ArrowLeft", 7], ["Home", 0], ["ArrowLeft", 0],
+  ];
+  for (const [key, stage] of keys) {
+    await page.keyboard.press(key);
+    const f = await focused(page);
+    check(f.inTimeline && Number(f.stage) === stage && (await currentStage(page)) === stage, "timeline " + key + ": focus on " + f.stage + ", stage " + (await currentStage(page)) + ", expected " + stage);
+  }
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.press("ArrowRight");
+  // The ring at stage 2: arrows, Home and End; the selection follows the focus.
+  await page.focus('#ring button[data-k="0"]');
+  await page.keyboard.press("Enter");
+  for (const [key, k] of [["ArrowRight", 1], ["ArrowDown", 2], ["ArrowLeft", 1], ["End", 159], ["ArrowRight", 159], ["Home", 0], ["Enter", 0]]) {
+    await page.keyboard.press(key);
+    const f = await focused(page);
+    check(f.inRing && Number(f.k) === k && f.pressed === "true", "ring " + key + ": focus " + JSON.stringify(f) + ", expected position " + k + " focused and selected");
+    const selected = await page.$$eval('#ring button[aria-pressed="true"]', (b) => b.map((x) => x.dataset.k));
+    check(selected.join() === String(k), "ring " + key + ": one selected nibble, " + selected.join());
+    check(/position \d+/.test(await page.$eval("#walk", (e) => e.textContent)) && (await page.$eval("#walk h3", (e) => e.textContent)).endsWith("position " + k), "ring " + key + ": the step of position " + k + " is shown");
+  }
+  // Next at stage 9, pressed by Enter, leaves the focus on Next.
+  await page.click('#timeline button[data-stage="9"]');
+  await page.focus("#next");
+  await page.keyboard.press("Enter");
+  check((await currentStage(page)) === 10 && (await focused(page)).id === "next", "Enter on Next at stage 9: stage " + (await currentStage(page)) + ", focus on " + (await focused(page)).id);
+  await page.keyboard.press("Enter");
+  check((await currentStage(page)) === 10 && (await focused(page)).id === "next", "Next at the last stage does nothing and keeps the focus");
+  // The skip link jumps past the nibbles.
+  await page.focus('#ring button[data-k="0"]');
+  await page.keyboard.down("Shift");
+  await page.keyboard.press("Tab");
+  await page.keyboard.up("Shift");
+  check((await page.evaluate(() => document.activeElement.textContent)) === "Skip past the nibbles", "the skip link stands before the ring: " + (await page.evaluate(() => document.activeElement.textContent)));
+  await page.keyboard.press("Enter");
+  check((await focused(page)).id === "after-ring", "the skip link moves the focus past the ring: " + (await focused(page)).id);
+  await page.close();
+});
+
+test("focus and selection look different, and changed or differing nibbles carry a mark besides colour", async () => {
+  const page = await openPage("#key=0123456789&line=abcdefgh&stage=2&nibble=3&flip=text:0");
+  await page.focus('#ring button[data-k="3"]');
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.press("ArrowLeft"); // position 3 selected and focused, now move focus alone
+  await page.evaluate(() => document.querySelector('#ring button[data-k="5"]').focus());
+  const look = await page.evaluate(() => {
+    const style = (sel, pseudo) => getComputedStyle(document.querySelector(sel), pseudo);
+    const sel = style('#ring button[data-k="3"]');
+    const foc = style('#ring button[data-k="5"]');
+    return { selBg: sel.backgroundColor, selOutline: sel.outlineStyle, focBg: foc.backgroundColor, focOutline: foc.outlineStyle, focSelected: document.querySelector('#ring button[data-k="5"]').getAttribute("aria-pressed"),
+      changedMark: style("#ring .cell.changed", "::before").content, changedBorder: style("#ring .cell.changed button").borderTopWidth,
+      differsMark: style("#ring .cell.differs", "::after").content, differsBorder: style("#ring .cell.differs button").borderTopStyle };
+  });
+  check(look.focSelected === "false", "focus alone does not select");
+  check(look.focOutline !== "none" && look.selOutline === "none", "the focus has an outline, the selection none: " + JSON.stringify(look));
+  check(look.selBg !== look.focBg, "the selection is filled, the focus is not: " + look.selBg + " / " + look.focBg);
+  check(look.changedMark === '"▲"' && parseFloat(look.changedBorder) >= 2, "a changed nibble has a triangle and a heavy border: " + look.changedMark + " " + look.changedBorder);
+  check(look.differsMark === '"≠"' && look.differsBorder === "dashed", "a differing nibble has ≠ and a dashed border: " + look.differsMark + " " + look.differsBorder);
+  check(/^\w+, position \d+, changed/.test(await page.$eval("#ring .cell.changed button", (b) => b.getAttribute("aria-label"))), "a changed nibble says so by name");
+  await page.close();
+});
+
+test("live regions speak once the input has settled, not at every keystroke", async () => {
+  const page = await openPage("#key=0123456789&line=abcd&stage=3");
+  const before = await announce(page);
+  await page.focus("#line");
+  await page.keyboard.type("efgh", { delay: 20 });
+  check((await announce(page)) === before, "the stage announcement waits while typing: " + (await announce(page)));
+  check((await page.$eval("#messages-said", (e) => e.textContent)) === "", "the messages wait while typing");
+  await page.waitForFunction(() => document.getElementById("announce").textContent.includes("16 nibbles"), { timeout: 3000 });
+  check(/^Stage 3 of 10: encryption: after pass 2; \d+ of 16 nibbles changed\.$/.test(await announce(page)), "settled announcement: " + (await announce(page)));
+  await page.keyboard.press("Backspace");
+  await page.keyboard.press("Backspace");
+  await page.keyboard.press("Backspace");
+  await page.keyboard.press("Backspace");
+  await page.keyboard.press("Backspace");
+  await page.waitForFunction(() => /message/.test(document.getElementById("messages-said").textContent), { timeout: 3000 });
+  check(/^1 message: Refused by the console: this method for 4 or more characters only \(the line has 3 bytes; exit status 1\)\.$/.test(await page.$eval("#messages-said", (e) => e.textContent)),
+    "the settled message: " + (await page.$eval("#messages-said", (e) => e.textContent)));
+  await page.close();
+});
+
+// axe-core, from the pinned package, on the page as it stands.
+const axeSource = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "node_modules/axe-core/axe.min.js"), "utf8");
+async function seriousViolations(page) {
+  if (!(await page.evaluate(() => typeof window.axe !== "undefined"))) await page.addScriptTag({ content: axeSource });
+  const result = await page.evaluate(async () => {
+    const r = await window.axe.run(document, { resultTypes: ["violations"] });
+    return r.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => v.id + " (" + v.impact + ", " + v.nodes.length + "): " + v.nodes.slice(0, 2).map((n) => n.target.join(" ")).join(", "));
+  });
+  return result;
+}
+
+test("axe-core finds no serious or critical violation in any state visited", async () => {
+  const long = encodeURIComponent("The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123");
+  // Each state: a link, then key presses or clicks on what a user touches.
+  const states = [
+    { fragment: "#key=0123456789&line=Nibbles!" },
+    { fragment: "#key=0123456789&line=" + long + "&stage=2&nibble=5&view=bin" },
+    { fragment: "#key=0123456789&line=" + long + "&stage=7&nibble=150&flip=key:3" },
+    { fragment: "#key=0123456789&line=abcdef&stage=1&nibble=4&view=char" },
+    { fragment: "#key=0123456789&line=abc" },
+    { fragment: "#key=-%20abcd&hex=0d0a41&nibble=-1" },
+    { fragment: "#key=0123456789&line=abcdef&stage=2", act: async (page) => { await page.click("#predict"); await page.click("#step-on"); } },
+    { fragment: "#key=0123456789&line=abcdef&stage=4", act: async (page) => { await page.focus("#draws li:nth-child(4)"); await page.click("#play"); } },
+  ];
+  for (const st of states) {
+    const page = await openPage(st.fragment);
+    if (st.act) await st.act(page);
+    for (const width of [390, 1280]) {
+      await page.setViewport({ width, height: 900 });
+      const bad = await seriousViolations(page);
+      check(bad.length === 0, st.fragment + " at " + width + " px: " + bad.join("; "));
+    }
+    await page.close();
+  }
+});
+
+test("a flipped bit: every stage marks the nibbles that differ and the share of changed bits, as two native runs give them", async () => {
+  const g = generator(SEED + 11);
+  const page = await openPage();
+  // The dump of every stage: decryption's inverse passes give back pass 2's and pass 1's texts.
+  const stagesOf = (bytes) => { const d = dumpsOf(bytes); return [d[0], d[1], d[2], d[3], d[4], d[6], d[9], d[3], d[2], d[10], d[11]]; };
+  const cases = [
+    { key: "0123456789", line: utf8("Nibbles!"), what: "text", bit: 0 },
+    { key: "0123456789", line: utf8("Nibbles!"), what: "key", bit: 39 },
+    { key: "-42", line: [0x00, 0xff, 0x10, 0xef, 0x7f, 0x80], what: "text", bit: 47 },
+  ];
+  for (let i = 0; i < 5; ++i) {
+    const line = utf8(g.line().slice(0, 40).padEnd(6, "x"));
+    cases.push({ key: g.key(), line, what: i % 2 ? "key" : "text", bit: g.below(i % 2 ? 40 : 8 * Math.min(line.length, 80)) });
+  }
+  for (const c of cases) {
+    await enter(page, c.key, c.line, !typedLine(c.line));
+    const base = native(stdinOf(c.key, c.line));
+    if (base.status !== 0) continue; // a refused line has no stages to compare
+    const read = stagesOf(base.bytes)[0];
+    // The flipped run: the same key entered and line read, one bit flipped.
+    const entered = BigInt("0x" + keyEnteredOf(base.bytes));
+    const flippedKey = (c.what === "key" ? entered ^ (1n << BigInt(c.bit)) : entered).toString(16).toUpperCase().padStart(10, "0");
+    const flippedLine = [...read];
+    if (c.what === "text") flippedLine[c.bit >> 3] ^= 1 << (c.bit & 7);
+    const label = JSON.stringify(c.key) + " " + hexOf(c.line).slice(0, 30) + " flip " + c.what + ":" + c.bit;
+    if (flippedLine.includes(10) || flippedLine[flippedLine.length - 1] === 13) continue; // a line end: the page refuses that flip
+    await page.select("#flip-what", c.what);
+    await page.$eval("#flip-bit", (e, bit) => { e.value = String(bit); e.dispatchEvent(new Event("input", { bubbles: true })); }, c.bit);
+    const other = native(stdinOf(flippedKey, flippedLine));
+    const mine = stagesOf(base.bytes), theirs = stagesOf(other.bytes);
+    const rows = await page.$$eval("#flip-table tr", (trs) => trs.slice(1).map((tr) => [tr.cells[1].textContent, tr.cells[2].textContent]));
+    check(rows.length === 11, label + ": " + rows.length + " rows");
+    for (let s = 0; s <= 10; ++s) {
+      const a = ringOf(mine[s]), b = ringOf(theirs[s]);
+      const differ = a.flatMap((v, k) => (v !== b[k] ? [k] : []));
+      let bits = 0;
+      mine[s].forEach((x, j) => { for (let v = x ^ theirs[s][j]; v; v &= v - 1) ++bits; });
+      const want = differ.length + " of " + a.length + (differ.length ? ": " + differ.join(" ") : "");
+      check(rows[s][0] === want, label + ", stage " + s + ": " + rows[s][0] + ", expected " + want);
+      check(rows[s][1].startsWith((100 * bits / (8 * mine[s].length)).toFixed(1) + "%"), label + ", stage " + s + ": share " + rows[s][1]);
+    }
+    // The ring of the stage shown marks the same nibbles.
+    await page.click('#timeline button[data-stage="3"]');
+    const marked = await page.$$eval("#ring .cell", (cs) => cs.flatMap((c, k) => (c.classList.contains("differs") ? [k] : [])));
+    const a = ringOf(mine[3]), b = ringOf(theirs[3]);
+    check(marked.join() === a.flatMap((v, k) => (v !== b[k] ? [k] : [])).join(), label + ": the ring at stage 3 marks " + marked.join());
+  }
+  // A flip that would make a line end is refused in words.
+  await enter(page, "0123456789", [0x41, 0x42, 0x43, 0x44, 0x0b, 0x46], true);
+  await page.select("#flip-what", "text");
+  await page.$eval("#flip-bit", (e) => { e.value = "32"; e.dispatchEvent(new Event("input", { bubbles: true })); });
+  // Bit 32 is bit 0 of byte 4: 0b becomes 0a, which ends a line.
+  check(/makes a byte the console reads as a line end/.test(await page.$eval("#flip-said", (e) => e.textContent)), "0b to 0a: " + (await page.$eval("#flip-said", (e) => e.textContent)));
+  check(await page.$eval("#flip-table", (t) => t.hidden), "no comparison for a flip the console would read as another line");
+  check(/docs\/diffusion\.md/.test(await page.$eval("#flip a", (a) => a.getAttribute("href"))), "a link to the diffusion picture");
   await page.close();
 });
 

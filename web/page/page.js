@@ -298,7 +298,7 @@ var nibringPage = (function () {
       }
     }
     if (t.refused) {
-      messages.push("Refused by the console:" + String.fromCharCode(...t.refusal).replace(/\n$/, "") + " (the line has " + n + " bytes; exit status " + t.status + ").");
+      messages.push("Refused by the console: " + String.fromCharCode(...t.refusal).trim() + " (the line has " + n + " bytes; exit status " + t.status + ").");
     }
     const list = $("messages");
     list.textContent = "";
@@ -700,8 +700,9 @@ var nibringPage = (function () {
     const focusK = focused && focused.closest && focused.closest("#ring") ? state.k : null;
     if (t.stages.length === 0) {
       sayWhenSettled("announce", "No stages to show.", keepFocus);
-      for (const id of ["stage-bytes", "ring", "walk", "rotation", "stream", "lineup", "stage-text", "text-ring-title"]) $(id).textContent = "";
+      for (const id of ["stage-bytes", "ring", "walk", "rotation", "stream", "lineup", "stage-text"]) $(id).textContent = "";
       $("text-ring").textContent = "";
+      $("text-ring-title").textContent = "No ring to draw: the console refused the line before the cipher ran.";
       return;
     }
     const i = state.stage;
