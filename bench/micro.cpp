@@ -33,11 +33,11 @@ std::FILE* dev_null() {
     return sink;
 }
 
-void use_key(std::int64_t used) {
-    reset_schedule();
-    key = used;
-    split_key();
-    build_tables(remainder_table, forward_table, backward_table);
+void use_key(run_context& run, std::int64_t used) {
+    if (schedule_key(run, used).ended()) {
+        std::fputs("micro: the key's cycle failed its check\n", stderr);
+        std::exit(2);
+    }
 }
 
 // 64 keys used spread over the whole window, each a different distance into
@@ -48,12 +48,12 @@ void BM_build_tables(benchmark::State& state) {
     for (int i = 0; i < KEYS; ++i) {
         keys[i] = KEY_WINDOW_FLOOR + (KEY_SPAN / KEYS) * i + 7919 * i * i;
     }
-    reset_schedule();
+    run_context silent = silent_context();
     int i = 0;
     for (auto _ : state) {
         key = keys[i];
         split_key();
-        build_tables(remainder_table, forward_table, backward_table);
+        benchmark::DoNotOptimize(build_tables(silent, remainder_table, forward_table, backward_table));
         benchmark::DoNotOptimize(forward_table);
         benchmark::DoNotOptimize(backward_table);
         i = (i + 1) % KEYS;
@@ -67,11 +67,10 @@ enum class reports { printed, silent };
 
 template <direction way, reports shown> void BM_cipher(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    reset_cipher();
-    reset_console();
-    use_key(0x0123456789 + KEY_SPAN);
-    set_console(dev_null());
-    set_stage_report(shown == reports::printed ? print_stage : nullptr);
+    run_context run = silent_context();
+    run.transcript = dev_null();
+    run.on_stage = shown == reports::printed ? print_stage : nullptr;
+    use_key(run, 0x0123456789 + KEY_SPAN);
     line_buffer line{};
     std::uint8_t* const text = text_of(line);
     for (int i = 0; i < n; ++i) {
@@ -81,9 +80,9 @@ template <direction way, reports shown> void BM_cipher(benchmark::State& state) 
     // keeps a valid line of the same length.
     for (auto _ : state) {
         if constexpr (way == direction::encrypt) {
-            encrypt_line(text, static_cast<std::uint32_t>(n));
+            benchmark::DoNotOptimize(encrypt_line(run, text, static_cast<std::uint32_t>(n)));
         } else {
-            decrypt_line(text, static_cast<std::uint32_t>(n));
+            benchmark::DoNotOptimize(decrypt_line(run, text, static_cast<std::uint32_t>(n)));
         }
         benchmark::DoNotOptimize(line);
     }
@@ -92,8 +91,6 @@ template <direction way, reports shown> void BM_cipher(benchmark::State& state) 
     state.counters["per_byte"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
-    reset_cipher();
-    reset_console();
 }
 
 void lengths(benchmark::internal::Benchmark* b) {
@@ -119,11 +116,8 @@ void BM_run(benchmark::State& state) {
     input += '\n';
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(input.data());
     for (auto _ : state) {
-        reset_schedule();
-        reset_cipher();
-        read_from_memory(bytes, input.size());
-        set_console(dev_null());
-        const int status = run();
+        run_context context = memory_context(bytes, input.size(), dev_null(), nullptr);
+        const int status = run(context);
         if (status != 0) {
             state.SkipWithError("run did not complete");
             break;
@@ -131,9 +125,6 @@ void BM_run(benchmark::State& state) {
     }
     std::fflush(dev_null());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * n);
-    reset_schedule();
-    reset_cipher();
-    reset_console();
 }
 BENCHMARK(BM_run)->Name("run_in_process")->Apply(lengths);
 

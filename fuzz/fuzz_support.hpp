@@ -17,12 +17,6 @@ inline void check(bool holds, const char* what) {
     }
 }
 
-// For the readers alone, which must never end the run.
-[[noreturn]] inline void unexpected_end(int status) {
-    std::fprintf(stderr, "fuzz: a reader ended the run with status %d\n", status);
-    __builtin_trap();
-}
-
 // Every byte as a character 0..255, except that a carriage return directly
 // before a newline is dropped.
 inline std::vector<int> text_mode(const std::uint8_t* data, std::size_t size) {

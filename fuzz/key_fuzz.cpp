@@ -20,7 +20,6 @@
 namespace {
 
 using fuzzsupport::check;
-using fuzzsupport::unexpected_end;
 
 // The key before the read; a read that takes no digit must leave it so.
 constexpr std::int64_t UNTOUCHED = 0x5a5a5a5a5a5a5a5a;
@@ -83,35 +82,27 @@ expectation expected_read(const std::vector<int>& in) {
     return e;
 }
 
-std::FILE* null_sink() {
-    static std::FILE* const sink = std::fopen("/dev/null", "w");
-    check(sink != nullptr, "open /dev/null");
-    return sink;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    nibring::reset_schedule();
-    nibring::reset_console();
-    nibring::set_console(null_sink());
-    nibring::set_run_end(unexpected_end);
-    nibring::read_from_memory(data, size);
+    // The key read prints nothing; its flush needs a transcript all the same.
+    static std::FILE* const null_sink = std::fopen("/dev/null", "w");
+    check(null_sink != nullptr, "open /dev/null");
+    nibring::run_context run = nibring::memory_context(data, size, null_sink, nullptr);
     nibring::key = UNTOUCHED;
 
-    nibring::read_key();
+    nibring::read_key(run);
 
     const std::vector<int> in = fuzzsupport::text_mode(data, size);
     const expectation e = expected_read(in);
     check(nibring::key == e.key, "the key is the grammar's value, or untouched without a digit");
     for (std::size_t i = e.rest; i < in.size(); ++i) {
-        check(nibring::peek_char() == in[i], "peek_char shows the next character left behind");
-        check(nibring::take_char() == in[i], "the characters left behind come next, in order");
+        check(nibring::peek_char(run.input) == in[i], "peek_char shows the next character left behind");
+        check(nibring::take_char(run.input) == in[i], "the characters left behind come next, in order");
     }
-    check(nibring::take_char() == nibring::END_OF_INPUT, "then the input has ended");
-    check(nibring::peek_char() == nibring::END_OF_INPUT, "and stays ended");
-    check(nibring::take_char() == nibring::END_OF_INPUT, "and stays ended");
-    nibring::reset_console();
-    nibring::reset_schedule();
+    check(nibring::take_char(run.input) == nibring::END_OF_INPUT, "then the input has ended");
+    check(nibring::peek_char(run.input) == nibring::END_OF_INPUT, "and stays ended");
+    check(nibring::take_char(run.input) == nibring::END_OF_INPUT, "and stays ended");
+    nibring::key = 0;
     return 0;
 }

@@ -18,7 +18,6 @@
 namespace {
 
 using fuzzsupport::check;
-using fuzzsupport::unexpected_end;
 
 // What the buffer holds before the read wherever the read must not write.
 constexpr std::uint8_t UNTOUCHED = 0xa5;
@@ -40,24 +39,20 @@ std::vector<int> expected_line(const std::vector<int>& in) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    nibring::reset_console();
-    nibring::read_from_memory(data, size);
     char* printed = nullptr;
     std::size_t printed_size = 0;
     std::FILE* memory = ::open_memstream(&printed, &printed_size);
     check(memory != nullptr, "open_memstream");
-    nibring::set_console(memory);
-    nibring::set_run_end(unexpected_end);
+    nibring::run_context run = nibring::memory_context(data, size, memory, nullptr);
 
     nibring::line_buffer buffer{};
     buffer.fill(UNTOUCHED);
     std::uint8_t* const text = nibring::text_of(buffer);
-    const int n = nibring::read_line(text);
+    const int n = nibring::read_line(run, text);
 
     std::fclose(memory);
     const std::string shown(printed, printed_size);
     std::free(printed);
-    nibring::reset_console();
 
     const std::vector<int> line = expected_line(fuzzsupport::text_mode(data, size));
     check(n >= 0 && static_cast<std::size_t>(n) == line.size(), "the length is the line's");

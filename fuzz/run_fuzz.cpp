@@ -10,7 +10,6 @@
 #include "console/console.hpp"
 #include "schedule/schedule.hpp"
 
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,51 +21,24 @@ namespace {
 
 using fuzzsupport::check;
 
-std::jmp_buf landing;
-int landed_status = -1;
-
-// A failed check ends the run, not the fuzzer.
-[[noreturn]] void land(int status) {
-    landed_status = status;
-    std::longjmp(landing, 1); // NOLINT(cert-err52-cpp): the run's end seam is made for it
-}
-
-// The run, or the status that a failed check ended it with. The function
-// owns no local that could be lost across the longjmp.
-int run_caught() {
-    if (setjmp(landing) != 0) { // NOLINT(cert-err52-cpp): the run's end seam is made for it
-        return landed_status;
-    }
-    return nibring::run();
-}
-
 struct transcript {
     std::string out;
     int status = -1;
 };
 
 transcript run_from_memory(const std::uint8_t* data, std::size_t size) {
-    nibring::reset_schedule();
-    nibring::reset_cipher();
-    nibring::reset_console();
-    nibring::read_from_memory(data, size);
     char* buffer = nullptr;
     std::size_t length = 0;
     std::FILE* memory = ::open_memstream(&buffer, &length);
     check(memory != nullptr, "open_memstream");
-    nibring::set_console(memory);
     // The note on a key without a digit is for a person, not for every input.
-    nibring::set_note_sink(nullptr);
-    nibring::set_run_end(land);
-    landed_status = -1;
-    const int status = run_caught();
+    nibring::run_context run = nibring::memory_context(data, size, memory, nullptr);
+    const int status = nibring::run(run);
     std::fclose(memory);
     transcript result;
     result.out.assign(buffer, length);
     result.status = status;
     std::free(buffer);
-    nibring::reset_console();
-    nibring::reset_cipher();
     return result;
 }
 

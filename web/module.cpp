@@ -1,10 +1,10 @@
-// The run for the page: the transcript through run_from_memory, the trace
-// through the same phases with the stage, step and draw reports recording.
+// The run for the page: one run through the run's own entry, its stage
+// listener printing as the console does and recording, its step and draw
+// listeners recording beside it.
 #include "module.hpp"
 
 #include "console/console.hpp"
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,19 +35,17 @@ class memory_sink {
     std::FILE* file_;
 };
 
-trace* recording = nullptr;
-bool decrypting = false;
+// What the listeners of one run share, through the context's user pointer.
+struct recorder {
+    trace* t;
+    // Encryption's stages end with its second keystream_out.
+    int keystream_outs = 0;
+};
 
-std::jmp_buf* landing = nullptr;
+recorder& of(run_context& run) { return *static_cast<recorder*>(run.user); }
 
-// A check that fails ends the trace here; its status is the transcript's to
-// tell. No frame between the checks and run_trace holds anything to destroy,
-// so the jump is safe.
-[[noreturn]] void land(int /*status*/) {
-    std::longjmp(*landing, 1); // NOLINT(cert-err52-cpp)
-}
-
-stage_view view_of(stage at, unsigned pass, const std::uint8_t* text, int n) {
+stage_view view_of(const trace& t, bool decrypting, stage at, unsigned pass,
+                   const std::uint8_t* text, int n) {
     stage_view v;
     v.decrypting = decrypting;
     v.at = at;
@@ -56,8 +54,8 @@ stage_view view_of(stage at, unsigned pass, const std::uint8_t* text, int n) {
     for (int k = 0; k < 2 * n; ++k) {
         v.ring.push_back(get_ring_nibble(text, n, k));
     }
-    if (!recording->stages.empty()) {
-        const std::vector<int>& before = recording->stages.back().ring;
+    if (!t.stages.empty()) {
+        const std::vector<int>& before = t.stages.back().ring;
         for (int k = 0; k < 2 * n; ++k) {
             const auto at_k = static_cast<std::size_t>(k);
             if (before[at_k] != v.ring[at_k]) {
@@ -70,40 +68,53 @@ stage_view view_of(stage at, unsigned pass, const std::uint8_t* text, int n) {
 
 // The first report of the run is the text as read; after it only reports that
 // leave a new text count, since a keystream pass's in report repeats the last.
-void record_stage(stage at, unsigned pass, const std::uint8_t* text, int n) {
-    if (at == stage::keystream_in && !recording->stages.empty()) {
+void record_stage(run_context& run, stage at, unsigned pass, const std::uint8_t* text, int n) {
+    print_stage(run, at, pass, text, n);
+    recorder& r = of(run);
+    const bool decrypting = r.keystream_outs >= 2;
+    if (at == stage::keystream_out) {
+        ++r.keystream_outs;
+    }
+    if (at == stage::keystream_in && !r.t->stages.empty()) {
         return;
     }
-    recording->stages.push_back(view_of(at, pass, text, n));
+    r.t->stages.push_back(view_of(*r.t, decrypting, at, pass, text, n));
 }
 
-void record_step(const substitution_step& step) {
-    recording->steps.push_back(step);
+void record_step(run_context& run, const substitution_step& step) {
+    of(run).t->steps.push_back(step);
 }
 
-void record_draw(const candidate_draw& d) {
-    recording->draws.push_back({d.digit, d.pool_size, d.pick, d.chosen,
+void record_draw(run_context& run, const candidate_draw& d) {
+    of(run).t->draws.push_back({d.digit, d.pool_size, d.pick, d.chosen,
                                 std::vector<std::uint32_t>(d.pool, d.pool + d.pool_size)});
 }
 
-// The phases of the run as run() calls them, silent, each report recorded.
-void trace_phases(trace& t, line_buffer& line, int& n) {
-    t.key_digit = read_key();
-    t.key_read = key;
-    t.key_entered = key_entered_of(key);
-    t.key_used = key_used_of(t.key_entered);
-    set_draw_report(record_draw);
-    schedule_key(t.key_used);
-    t.remainder = remainder_table;
-    t.forward = forward_table;
-    t.backward = backward_table;
-    n = read_line(text_of(line));
-    t.line.assign(text_of(line), text_of(line) + n);
-    set_stage_report(record_stage);
-    set_step_report(record_step);
-    encrypt_line(text_of(line), static_cast<std::uint32_t>(n));
-    decrypting = true;
-    decrypt_line(text_of(line), static_cast<std::uint32_t>(n));
+int hex_value(char c) { return hex_digit(static_cast<unsigned char>(c)); }
+
+// The line as the run read it, from its hex dump: the third line after the
+// count " i= n", behind the string and the character dump. The text holds no
+// newline, so those lines are whole.
+std::vector<std::uint8_t> line_of(const std::string& printed) {
+    std::vector<std::uint8_t> line;
+    std::size_t at = printed.find(LINE_PROMPT);
+    for (int skip = 0; skip < 4 && at != std::string::npos; ++skip) {
+        at = printed.find('\n', at);
+        at = at == std::string::npos ? at : at + 1;
+    }
+    for (; at != std::string::npos && at + 3 < printed.size() && printed[at] == '|' &&
+           printed[at + 1] != '\n';
+         at += 3) {
+        line.push_back(static_cast<std::uint8_t>(hex_value(printed[at + 1]) * 16 +
+                                                 hex_value(printed[at + 2])));
+    }
+    return line;
+}
+
+// A refused run ends with the check's message, behind the line's hex dump.
+std::string refusal_of(const std::string& printed) {
+    const std::size_t last = printed.rfind('\n', printed.size() - 1 - (printed.empty() ? 0 : 1));
+    return last == std::string::npos ? printed : printed.substr(last + 1);
 }
 
 } // namespace
@@ -116,51 +127,39 @@ std::string terminal_input(std::string_view key_line, std::string_view text_line
     return input;
 }
 
-transcript run_transcript(std::string_view input) {
+page_run run_page(std::string_view input) {
+    page_run result;
+    trace& t = result.view;
     memory_sink out;
     memory_sink note;
-    std::FILE* const notes_before = note_sink();
-    set_note_sink(note.file());
-    transcript t;
-    t.status = run_from_memory(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(),
-                               out.file());
-    set_note_sink(notes_before);
-    t.bytes = out.text();
-    t.note = note.text();
-    return t;
+    recorder r{&t};
+    run_context run = memory_context(reinterpret_cast<const std::uint8_t*>(input.data()),
+                                     input.size(), out.file(), note.file());
+    run.on_stage = record_stage;
+    run.on_step = record_step;
+    run.on_draw = record_draw;
+    run.user = &r;
+    result.out.status = nibring::run(run);
+    result.out.bytes = out.text();
+    result.out.note = note.text();
+
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(input.data());
+    t.key_read = read_key_text(bytes, input.size(), &t.key_digit);
+    t.key_entered = key_entered_of(t.key_read);
+    t.key_used = key_used_of(t.key_entered);
+    t.remainder = remainder_table;
+    t.forward = forward_table;
+    t.backward = backward_table;
+    t.line = line_of(result.out.bytes);
+    t.refused = result.out.status == CHECK_FAILED;
+    if (t.refused) {
+        t.refusal = refusal_of(result.out.bytes);
+    }
+    return result;
 }
 
-trace run_trace(std::string_view input) {
-    trace t;
-    memory_sink out;
-    reset_schedule();
-    reset_cipher();
-    reset_console();
-    read_from_memory(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
-    set_console(out.file());
-    set_run_end(land);
-    recording = &t;
-    decrypting = false;
-    line_buffer line{};
-    int n = 0;
-    std::jmp_buf jump;
-    landing = &jump;
-    if (setjmp(jump) == 0) { // NOLINT(cert-err52-cpp)
-        trace_phases(t, line, n);
-    } else {
-        t.refused = true;
-        // Everything the silent phases print is " i= n" and, on an early end,
-        // the failing check's message behind it.
-        const std::string printed = out.text();
-        const std::size_t end_of_count = printed.find('\n');
-        t.refusal = end_of_count == std::string::npos ? printed : printed.substr(end_of_count + 1);
-    }
-    landing = nullptr;
-    recording = nullptr;
-    reset_console();
-    reset_cipher();
-    reset_schedule();
-    return t;
-}
+transcript run_transcript(std::string_view input) { return run_page(input).out; }
+
+trace run_trace(std::string_view input) { return run_page(input).view; }
 
 } // namespace nibring::web

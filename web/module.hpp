@@ -1,7 +1,7 @@
 // The page's module: one run of the program on the bytes a terminal would
 // send for a key line and a text line, as the exact transcript and as a
 // structured trace, both taken from the program's own code through its
-// seams. Built natively for the tests and with em++ for the page.
+// run context. Built natively for the tests and with em++ for the page.
 #pragma once
 
 #include "cipher/cipher.hpp"
@@ -25,7 +25,6 @@ struct transcript {
     std::string note;
     int status = 0;
 };
-transcript run_transcript(std::string_view input);
 
 // One draw of the cycle: the candidates in pool order and the one chosen.
 struct draw {
@@ -68,6 +67,17 @@ struct trace {
     std::vector<stage_view> stages;
     std::vector<substitution_step> steps;
 };
+// One run of the program on input, through the run's own entry with a
+// context of the module's own: the transcript and the trace come from the
+// same run, whose stage listener prints as the console does and records.
+struct page_run {
+    trace view;
+    transcript out;
+};
+page_run run_page(std::string_view input);
+
+// The two halves of run_page, for callers that need one of them.
+transcript run_transcript(std::string_view input);
 trace run_trace(std::string_view input);
 
 // The trace and the transcript as one JSON object for the page (json.cpp).

@@ -1,48 +1,20 @@
-// The outer layer of the cipher, and the seam through which passes show the
-// text.
+// The outer layer of the cipher: a keystream drawn from low(0) and F alone.
 #include "cipher/cipher.hpp"
 #include "schedule/schedule.hpp"
 
 namespace nibring {
 namespace {
 
-stage_report receiver = nullptr;
-step_report step_receiver = nullptr;
+void tell_stage(run_context& run, stage at, const std::uint8_t* text, int n) {
+    if (run.on_stage != nullptr) {
+        run.on_stage(run, at, 0, text, n);
+    }
+}
 
 } // namespace
 
-void set_stage_report(stage_report report) {
-    receiver = report;
-}
-
-void report_stage(stage at, unsigned pass, const std::uint8_t* text, int n) {
-    if (receiver != nullptr) {
-        receiver(at, pass, text, n);
-    }
-}
-
-void set_step_report(step_report report) {
-    step_receiver = report;
-}
-
-void report_step(const substitution_step& step) {
-    if (step_receiver != nullptr) {
-        step_receiver(step);
-    }
-}
-
-bool step_report_installed() {
-    return step_receiver != nullptr;
-}
-
-void reset_cipher() {
-    pair_scratch = 0;
-    receiver = nullptr;
-    step_receiver = nullptr;
-}
-
-void keystream_pass(std::uint8_t* text, int n) {
-    report_stage(stage::keystream_in, 0, text, n);
+void keystream_pass(run_context& run, std::uint8_t* text, int n) {
+    tell_stage(run, stage::keystream_in, text, n);
     // low(0) seeds the stream and is never changed, so a second pass draws the
     // same stream and undoes the first.
     const std::uint32_t a = static_cast<std::uint32_t>(get_nibble(text, 0, 0));
@@ -54,7 +26,7 @@ void keystream_pass(std::uint8_t* text, int n) {
         s = forward_table[s];
     }
     put_nibble(text, 0, 1, get_nibble(text, 0, 1) ^ static_cast<int>(s));
-    report_stage(stage::keystream_out, 0, text, n);
+    tell_stage(run, stage::keystream_out, text, n);
 }
 
 } // namespace nibring

@@ -1,94 +1,80 @@
 // The one place where the run's input bytes come from.
 #include "console/console.hpp"
 
+#include <cerrno>
+
 namespace nibring {
 namespace {
 
 constexpr int NOTHING_PENDING = -2;
 
-const std::uint8_t* memory_data = nullptr;
-std::size_t memory_size = 0;
-std::size_t memory_position = 0;
-bool from_memory = false;
-
 // Once the input has ended every read answers END_OF_INPUT without touching
 // the source again, so a terminal's end of input is never asked twice.
-bool ended = false;
-
-// A raw byte read ahead to see whether a carriage return ends a line.
-int raw_pending = NOTHING_PENDING;
-
-// The character peek_char has looked at, already in text form.
-int peeked = NOTHING_PENDING;
-
-int read_source() {
-    if (ended) {
+int read_source(input_source& in) {
+    if (in.ended) {
         return END_OF_INPUT;
     }
     int c = END_OF_INPUT;
-    if (from_memory) {
-        if (memory_position < memory_size) {
-            c = memory_data[memory_position++];
+    if (in.from_memory) {
+        if (in.position < in.size) {
+            c = in.data[in.position++];
         }
     } else {
-        // A read error counts as the end of input.
+        errno = 0;
         const int got = std::getchar();
         c = got == EOF ? END_OF_INPUT : got;
+        // A read error ends the input like its end, but its cause is kept.
+        if (got == EOF && std::ferror(stdin) != 0) {
+            in.read_error = errno != 0 ? errno : EIO;
+        }
     }
-    ended = c == END_OF_INPUT;
+    in.ended = c == END_OF_INPUT;
     return c;
 }
 
-int next_raw() {
-    if (raw_pending != NOTHING_PENDING) {
-        const int c = raw_pending;
-        raw_pending = NOTHING_PENDING;
+int next_raw(input_source& in) {
+    if (in.raw_pending != NOTHING_PENDING) {
+        const int c = in.raw_pending;
+        in.raw_pending = NOTHING_PENDING;
         return c;
     }
-    return read_source();
+    return read_source(in);
 }
 
 } // namespace
 
-void read_from_stdin() {
-    from_memory = false;
-    memory_data = nullptr;
-    memory_size = memory_position = 0;
-    ended = false;
-    raw_pending = peeked = NOTHING_PENDING;
+input_source stdin_input() { return {}; }
+
+input_source memory_input(const std::uint8_t* data, std::size_t size) {
+    input_source in;
+    in.from_memory = true;
+    in.data = data;
+    in.size = size;
+    return in;
 }
 
-void read_from_memory(const std::uint8_t* data, std::size_t size) {
-    from_memory = true;
-    memory_data = data;
-    memory_size = size;
-    memory_position = 0;
-    ended = false;
-    raw_pending = peeked = NOTHING_PENDING;
-}
-
-int take_char() {
-    if (peeked != NOTHING_PENDING) {
-        const int c = peeked;
-        peeked = NOTHING_PENDING;
+int take_char(input_source& in) {
+    if (in.peeked != NOTHING_PENDING) {
+        const int c = in.peeked;
+        in.peeked = NOTHING_PENDING;
         return c;
     }
-    const int c = next_raw();
+    const int c = next_raw(in);
     if (c == '\r') {
-        const int next = next_raw();
+        const int next = next_raw(in);
         if (next == '\n') {
             return '\n';
         }
-        raw_pending = next;
+        in.raw_pending = next;
     }
     return c;
 }
 
-int peek_char() {
-    if (peeked == NOTHING_PENDING) {
-        peeked = take_char();
+int peek_char(input_source& in) {
+    if (in.peeked == NOTHING_PENDING) {
+        in.peeked = take_char(in);
     }
-    return peeked;
+    return in.peeked;
 }
 
 } // namespace nibring

@@ -3,25 +3,26 @@
 
 namespace nibring {
 
-int read_line(std::uint8_t* text) {
-    flush_console();
-    int c = take_char();
+int read_line(run_context& run, std::uint8_t* text) {
+    flush_transcript(run);
+    input_source& in = run.input;
+    int c = take_char(in);
     // Passes over the newline the key read leaves behind and any empty lines.
     while (c == '\n') {
-        c = take_char();
+        c = take_char(in);
     }
     int count = 0;
     while (c != END_OF_INPUT) {
         text[count] = static_cast<std::uint8_t>(c);
         ++count;
-        c = take_char();
+        c = take_char(in);
         // The 81st character is read and dropped, as the newline would be.
         if (c == '\n' || count == MAX_LINE) {
             break;
         }
     }
     text[count] = 0;
-    std::fprintf(console(), " i= %u\n", static_cast<unsigned>(count));
+    std::fprintf(run.transcript, LINE_COUNT_FORMAT, static_cast<unsigned>(count));
     return count;
 }
 

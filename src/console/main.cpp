@@ -13,5 +13,6 @@ int main() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    return nibring::run();
+    nibring::run_context console = nibring::console_context();
+    return nibring::run(console);
 }

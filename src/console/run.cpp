@@ -1,6 +1,7 @@
 // The run: six phases, each one call, in the order the transcript shows them.
-#include "cipher/cipher.hpp"
 #include "console/console.hpp"
+
+#include <cstring>
 
 namespace nibring {
 namespace {
@@ -9,92 +10,145 @@ unsigned long long key_bits() {
     return static_cast<unsigned long long>(key);
 }
 
+void note(run_context& run, const char* text) {
+    if (run.notes != nullptr) {
+        std::fputs(text, run.notes);
+    }
+}
+
 // A word typed as the password is read as the line to encrypt under the key
 // 0; the transcript must not change, so the note goes beside it.
-void note_key_without_digit() {
-    std::FILE* const sink = note_sink();
-    const int next = peek_char();
-    if (sink == nullptr || next == END_OF_INPUT) {
+void note_key_without_digit(run_context& run) {
+    const int next = peek_char(run.input);
+    if (next == END_OF_INPUT) {
         return;
     }
-    std::fputs(next == '\n'
-                   ? "nibring: no hex digit in the key line, so the key is 0 and the next "
-                     "line becomes the line to encrypt\n"
-                   : "nibring: no hex digit in the key line, so the key is 0 and this line "
-                     "becomes the line to encrypt\n",
-               sink);
+    note(run, next == '\n' ? "nibring: the key line does not start with a hex digit, so the key "
+                             "is 0 and the next line becomes the line to encrypt\n"
+                           : "nibring: the key line does not start with a hex digit, so the key "
+                             "is 0 and the rest of this line becomes the line to encrypt\n");
 }
 
-void enter_key() {
-    std::fprintf(console(), "sizeof b4 %u \n", 4U);
-    std::fputs(" enter a 10 digit hex password for 40 bit key \n", console());
-    if (!read_key()) {
-        note_key_without_digit();
+void enter_key(run_context& run) {
+    std::fprintf(run.transcript, OPENING_FORMAT, 4U);
+    std::fputs(KEY_PROMPT, run.transcript);
+    if (!read_key(run)) {
+        note_key_without_digit(run);
     }
     key = key_entered_of(key);
-    std::fprintf(console(), " key entered is %010llX \n", key_bits());
+    std::fprintf(run.transcript, KEY_ENTERED_FORMAT, key_bits());
     key = key_used_of(key);
-    std::fprintf(console(), " key used is   %011llX \n", key_bits());
+    std::fprintf(run.transcript, KEY_USED_FORMAT, key_bits());
 }
 
-void take_key_apart() {
-    // The blank behind the newline leads the title line.
-    std::fputs(" build tables \n ", console());
+void take_key_apart(run_context& run) {
+    std::fputs(BUILD_TABLES_TITLE, run.transcript);
     split_key();
-    std::fputs(" THE REMAINDER TABLE", console());
-    print_table(remainder_table);
+    std::fputs(REMAINDER_TITLE, run.transcript);
+    print_table(run.transcript, remainder_table);
 }
 
-void build_cycle() {
-    build_tables(remainder_table, forward_table, backward_table);
-    std::fputs(" THE FORWARD TABLE", console());
-    print_cycle(forward_table);
-    std::fputs(" THE BACKWARD TABLE", console());
-    print_cycle(backward_table);
+run_status build_cycle(run_context& run) {
+    if (const run_status built = build_tables(run, remainder_table, forward_table, backward_table);
+        built.ended()) {
+        return built;
+    }
+    std::fputs(FORWARD_TITLE, run.transcript);
+    print_cycle(run.transcript, forward_table);
+    std::fputs(BACKWARD_TITLE, run.transcript);
+    print_cycle(run.transcript, backward_table);
+    return GO_ON;
 }
 
-int enter_line(std::uint8_t* text) {
-    std::fputs("Enter a line to be encrypted with key \n", console());
-    const int n = read_line(text);
-    std::fprintf(console(), " string is %u \"%s\"\n", static_cast<unsigned>(n),
+int enter_line(run_context& run, std::uint8_t* text) {
+    std::fputs(LINE_PROMPT, run.transcript);
+    const int n = read_line(run, text);
+    std::fprintf(run.transcript, LINE_STRING_FORMAT, static_cast<unsigned>(n),
                  reinterpret_cast<const char*>(text));
-    dump_chars(text, n);
-    dump_hex(text, n);
+    dump_chars(run.transcript, text, n);
+    dump_hex(run.transcript, text, n);
     return n;
 }
 
-void show_result(const char* title, const std::uint8_t* text, int n) {
-    std::fputs(title, console());
-    dump_hex(text, n);
-    std::fprintf(console(), " string is %u \"%s\" \n", static_cast<unsigned>(n),
+void show_result(run_context& run, const char* title, const std::uint8_t* text, int n) {
+    std::fputs(title, run.transcript);
+    dump_hex(run.transcript, text, n);
+    std::fprintf(run.transcript, RESULT_STRING_FORMAT, static_cast<unsigned>(n),
                  reinterpret_cast<const char*>(text));
 }
 
-void encrypt_phase(std::uint8_t* text, int n) {
-    encrypt_line(text, static_cast<std::uint32_t>(n));
-    show_result("  encrypted ", text, n);
+using cipher_pass = run_status (*)(run_context&, std::uint8_t*, std::uint32_t);
+
+// Phase 5 or 6: one direction of the cipher in place, then its result.
+run_status cipher_phase(run_context& run, cipher_pass pass, const char* title, std::uint8_t* text,
+                        int n) {
+    if (const run_status done = pass(run, text, static_cast<std::uint32_t>(n)); done.ended()) {
+        return done;
+    }
+    show_result(run, title, text, n);
+    return GO_ON;
 }
 
-void decrypt_phase(std::uint8_t* text, int n) {
-    decrypt_line(text, static_cast<std::uint32_t>(n));
-    show_result("  decrypted ", text, n);
+// Phases 1 to 6; the first check that refuses ends them with its status.
+run_status phases(run_context& run) {
+    line_buffer line{};
+    std::uint8_t* const text = text_of(line);
+    enter_key(run);
+    take_key_apart(run);
+    if (const run_status built = build_cycle(run); built.ended()) {
+        return built;
+    }
+    const int n = enter_line(run, text);
+    if (const run_status encrypted = cipher_phase(run, encrypt_line, ENCRYPTED_TITLE, text, n);
+        encrypted.ended()) {
+        return encrypted;
+    }
+    return cipher_phase(run, decrypt_line, DECRYPTED_TITLE, text, n);
+}
+
+// The state the run's design names starts from zero, so that every run in a
+// process, not only the first, is the program's run.
+void start_from_zero() {
+    key = 0;
+    remainder_table = {};
+    forward_table = {};
+    backward_table = {};
+    pair_scratch = 0;
+}
+
+// A failed check keeps its own status even when the transcript is lost; the
+// write error is named on the notes either way.
+int finish(run_context& run, run_status ended) {
+    flush_transcript(run);
+    if (run.input.read_error != 0 && run.notes != nullptr) {
+        std::fprintf(run.notes, "nibring: cannot read standard input: %s\n",
+                     std::strerror(run.input.read_error));
+    }
+    if (run.write_failed) {
+        if (run.notes != nullptr) {
+            std::fprintf(run.notes, "nibring: cannot write the transcript: %s\n",
+                         run.write_error != 0 ? std::strerror(run.write_error) : "write error");
+        }
+        return ended.ended() ? ended.code : WRITE_FAILED;
+    }
+    return ended.code;
 }
 
 } // namespace
 
-void print_stage(stage at, unsigned pass, const std::uint8_t* text, int n) {
+void print_stage(run_context& run, stage at, unsigned pass, const std::uint8_t* text, int n) {
     switch (at) {
     case stage::keystream_in:
-        std::fputs(" before Morv ", console());
-        dump_hex(text, n);
-        std::fputs(" after  Morv ", console());
+        std::fputs(KEYSTREAM_BEFORE_TITLE, run.transcript);
+        dump_hex(run.transcript, text, n);
+        std::fputs(KEYSTREAM_AFTER_TITLE, run.transcript);
         break;
     case stage::keystream_out:
-        dump_hex(text, n);
+        dump_hex(run.transcript, text, n);
         break;
     case stage::pass_done:
-        std::fprintf(console(), "after pass %u", pass);
-        dump_hex(text, n);
+        std::fprintf(run.transcript, PASS_FORMAT, pass);
+        dump_hex(run.transcript, text, n);
         break;
     case stage::inverse_pass_done:
         // The transcript shows decryption's keystream passes only.
@@ -102,17 +156,9 @@ void print_stage(stage at, unsigned pass, const std::uint8_t* text, int n) {
     }
 }
 
-int run() {
-    set_stage_report(print_stage);
-    line_buffer line{};
-    std::uint8_t* const text = text_of(line);
-    enter_key();
-    take_key_apart();
-    build_cycle();
-    const int n = enter_line(text);
-    encrypt_phase(text, n);
-    decrypt_phase(text, n);
-    return finish_console();
+int run(run_context& context) {
+    start_from_zero();
+    return finish(context, phases(context));
 }
 
 } // namespace nibring

@@ -8,14 +8,6 @@ table remainder_table{};
 table forward_table{};
 table backward_table{};
 
-void reset_schedule() {
-    key = 0;
-    remainder_table = {};
-    forward_table = {};
-    backward_table = {};
-    set_draw_report(nullptr);
-}
-
 void split_key() {
     std::int32_t d = 15;
     for (std::uint32_t& digit : remainder_table) {

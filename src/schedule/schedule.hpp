@@ -1,6 +1,8 @@
-// Key schedule: the key used, taken apart into mixed-radix digits, and the
-// cycle of the sixteen nibble values that those digits select.
+// Key schedule: the key window, the key used taken apart into mixed-radix
+// digits, and the cycle of the sixteen nibble values that those digits select.
 #pragma once
+
+#include "run_context.hpp"
 
 #include <array>
 #include <cstdint>
@@ -10,8 +12,24 @@ namespace nibring {
 // Sixteen entries; the remainder, forward and backward tables share this shape.
 using table = std::array<std::uint32_t, 16>;
 
+// Keys entered below this are moved up by 2^40, so that the 2^40 keys map one
+// to one onto keys used from the floor to floor + 2^40 - 1, all below 15!.
+inline constexpr std::int64_t KEY_WINDOW_FLOOR = 0x183BBBABFF;
+inline constexpr std::int64_t KEY_WINDOW_SIZE = std::int64_t{1} << 40;
+
+// The key entered for a number read: its low 40 bits.
+constexpr std::int64_t key_entered_of(std::int64_t number) {
+    return number & (KEY_WINDOW_SIZE - 1);
+}
+
+// The key used for a key entered: moved up by 2^40 when below the floor. The
+// key entered is never negative, so the signed comparison decides.
+constexpr std::int64_t key_used_of(std::int64_t entered) {
+    return entered < KEY_WINDOW_FLOOR ? entered + KEY_WINDOW_SIZE : entered;
+}
+
 // The key: the number read, then the key entered, then the key used; split_key
-// divides it down to zero. Zero at program start.
+// divides it down to zero. Zero at program start, and a run starts it from zero.
 extern std::int64_t key;
 
 // Digit i of the key used, radix 15 - i for i = 0..13 and 1 for i = 14, 15.
@@ -22,9 +40,10 @@ extern table remainder_table;
 extern table forward_table;
 extern table backward_table;
 
-// Puts the key, the three tables and the draw report back to their
-// program-start values, so that a test or a second in-process run starts clean.
-void reset_schedule();
+// What the checks of the cycle print when they refuse: the walk from 0 came
+// back to 0 too soon, or did not come back after sixteen steps.
+inline constexpr const char* CYCLE_TOO_SHORT = " table build FAILURE \n";
+inline constexpr const char* CYCLE_NOT_CLOSED = " table BUILD FAILURE\n";
 
 // Takes the key apart into remainder_table with the divisors 15, 14, ..., 2,
 // 1, 1, low digit first, and leaves 0 in the key. Needs 0 <= key < 15!.
@@ -32,34 +51,22 @@ void split_key();
 
 // Builds the forward table from the digits r[0..13] by drawing from a
 // shrinking pool of candidates, stores each digit back reduced modulo its
-// pool size, writes the backward table as the inverse, and verifies that the
-// cycle through 0 has length 16. Every value of r gives a single cycle; if the
-// check ever fails it reports " table build FAILURE " (cycle too short) or
-// " table BUILD FAILURE" (not back at 0) and ends the run with status 1.
-// r[14] and r[15] are neither read nor written.
-void build_tables(table& r, table& f, table& b);
+// pool size, tells run.on_draw of each draw, and then checks f with
+// check_cycle, writing b as its inverse. Every value of r gives a single
+// cycle, so the check never refuses what this draws. r[14] and r[15] are
+// neither read nor written. Touches no program-wide state of its own: with a
+// silent context and the caller's own tables it may run on any thread.
+run_status build_tables(run_context& run, table& r, table& f, table& b);
 
-// One draw of build_tables, as it is made: pool holds the pool_size candidates
-// not yet on the cycle, in pool order, and pool[pick] is chosen as the
-// successor of the value before it (0 at the first draw). Draws 0..13 take
-// pick = r[digit] % pool_size; draw 14 is the last candidate, taken with no
-// digit (pool_size 1, pick 0), which closes the cycle back at 0.
-struct candidate_draw {
-    unsigned digit;            // 0..14, the draw's number and its digit's index
-    unsigned pool_size;        // 15 - digit
-    std::uint32_t pick;        // position of the chosen candidate in the pool
-    std::uint32_t chosen;      // pool[pick]
-    const std::uint32_t* pool; // valid only during the report
-};
+// Writes b as the inverse of f while walking the cycle from 0, and checks
+// that the walk takes exactly sixteen steps to come back to 0: it refuses
+// with CYCLE_TOO_SHORT when it meets 0 earlier and with CYCLE_NOT_CLOSED when
+// it is not back at 0 after them. Every entry of f must lie in 0..15.
+run_status check_cycle(run_context& run, const table& f, table& b);
 
-// Receives every draw; nullptr (the program-start value) reports none. Only
-// tools that explain the schedule install one.
-using draw_report = void (*)(const candidate_draw& draw);
-void set_draw_report(draw_report report);
-
-// The whole schedule for a key used, as phases 2 and 3 build it but silent:
-// split_key, then build_tables on the program-wide tables. Needs
-// 0 <= used < 15!.
-void schedule_key(std::int64_t used);
+// The whole schedule for a key used, as the run builds it but silent:
+// split_key, then build_tables on the program-wide tables, with run's draw
+// listener. Needs 0 <= used < 15!.
+run_status schedule_key(run_context& run, std::int64_t used);
 
 } // namespace nibring

@@ -22,12 +22,11 @@ constexpr std::int64_t LARGEST_USED = nibring::KEY_WINDOW_FLOOR + (std::int64_t{
 const std::int64_t keys_used[] = {nibring::KEY_WINDOW_FLOOR, LARGEST_USED, 653837184000,
                                   0x10123456789};
 
+// Runs the cipher with nobody listening; tests that listen build their own.
+nibring::run_context quiet = nibring::silent_context();
+
 void use_key(std::int64_t key_used) {
-    nibring::reset_schedule();
-    nibring::key = key_used;
-    nibring::split_key();
-    nibring::build_tables(nibring::remainder_table, nibring::forward_table,
-                          nibring::backward_table);
+    ASSERT_FALSE(nibring::schedule_key(quiet, key_used).ended());
 }
 
 // A line buffer around a text: scratch byte, the text, terminator.
@@ -68,7 +67,7 @@ TEST(Keystream, OneByteChangesOnlyItsHighNibble) {
             const std::uint32_t a = static_cast<std::uint32_t>(b) & 15U;
             const std::uint32_t s0 = f(a) ^ f(f(a));
             line l({static_cast<std::uint8_t>(b)});
-            nibring::keystream_pass(l.text(), 1);
+            nibring::keystream_pass(quiet, l.text(), 1);
             EXPECT_EQ(l.content()[0], static_cast<std::uint8_t>(b ^ static_cast<int>(s0 << 4)));
         }
     }
@@ -78,7 +77,7 @@ TEST(Keystream, TwoBytesTakeThreeStreamValuesInOrder) {
     use_key(0x10123456789);
     const bytes text = {0x00, 0x00};
     line l(text);
-    nibring::keystream_pass(l.text(), 2);
+    nibring::keystream_pass(quiet, l.text(), 2);
     const std::uint32_t s0 = f(0) ^ f(f(0));
     const std::uint32_t s1 = f(s0);
     const std::uint32_t s2 = f(s1);
@@ -98,7 +97,7 @@ TEST(Keystream, StreamRunsFromTheEndOfTheRing) {
             const std::uint8_t scratch = static_cast<std::uint8_t>(random());
             const std::uint8_t terminator = static_cast<std::uint8_t>(random());
             line l(text, scratch, terminator);
-            nibring::keystream_pass(l.text(), l.n());
+            nibring::keystream_pass(quiet, l.text(), l.n());
             std::vector<std::uint32_t> stream;
             const std::uint32_t a = text[0] & 15U;
             stream.push_back(f(a) ^ f(f(a)));
@@ -113,7 +112,7 @@ TEST(Keystream, StreamRunsFromTheEndOfTheRing) {
             EXPECT_EQ(hex(l.content()), hex(expected));
             EXPECT_EQ(l.scratch(), scratch);
             EXPECT_EQ(l.terminator(), terminator);
-            nibring::keystream_pass(l.text(), l.n());
+            nibring::keystream_pass(quiet, l.text(), l.n());
             EXPECT_EQ(hex(l.content()), hex(text)) << "the pass is its own inverse";
         }
     }
@@ -149,7 +148,7 @@ struct report {
 
 std::vector<report> reports;
 
-void record(nibring::stage at, unsigned pass, const std::uint8_t* text, int n) {
+void record(nibring::run_context& /*run*/, nibring::stage at, unsigned pass, const std::uint8_t* text, int n) {
     reports.push_back({at, pass, bytes(text, text + n)});
 }
 
@@ -159,15 +158,15 @@ TEST(Stages, EncryptionAndDecryptionShowTheTextInOrder) {
     const std::string plain = "The quick brown fox";
     const bytes text(plain.begin(), plain.end());
     line l(text);
-    nibring::set_stage_report(record);
+    nibring::run_context run = nibring::silent_context();
+    run.on_stage = record;
     reports.clear();
-    nibring::encrypt_line(l.text(), l.length());
+    EXPECT_FALSE(nibring::encrypt_line(run, l.text(), l.length()).ended());
     const std::vector<report> encryption = reports;
     const bytes encrypted = l.content();
     reports.clear();
-    nibring::decrypt_line(l.text(), l.length());
+    EXPECT_FALSE(nibring::decrypt_line(run, l.text(), l.length()).ended());
     const std::vector<report> decryption = reports;
-    nibring::reset_cipher();
 
     ASSERT_EQ(encryption.size(), 7U);
     const stage order[] = {stage::keystream_in, stage::keystream_out, stage::pass_done,
@@ -204,7 +203,7 @@ TEST(Stages, EncryptionAndDecryptionShowTheTextInOrder) {
 
 std::vector<nibring::substitution_step> steps;
 
-void record_step(const nibring::substitution_step& step) { steps.push_back(step); }
+void record_step(nibring::run_context& /*run*/, const nibring::substitution_step& step) { steps.push_back(step); }
 
 int ring_nibble(const bytes& text, std::size_t k) {
     const std::size_t at = k % (2 * text.size());
@@ -219,17 +218,17 @@ TEST(Steps, ReportEverySubstitutionAsTheCipherComputedIt) {
     const bytes text = {'S', 't', 'e', 'p', 0x00, 0xff, 0x80};
     const std::size_t ring = 2 * text.size();
     line l(text);
-    nibring::set_stage_report(record);
-    nibring::set_step_report(record_step);
+    nibring::run_context run = nibring::silent_context();
+    run.on_stage = record;
+    run.on_step = record_step;
     reports.clear();
     steps.clear();
-    nibring::encrypt_line(l.text(), l.length());
+    EXPECT_FALSE(nibring::encrypt_line(run, l.text(), l.length()).ended());
     const std::vector<report> encryption = reports;
     const std::vector<nibring::substitution_step> forward = steps;
     steps.clear();
-    nibring::decrypt_line(l.text(), l.length());
+    EXPECT_FALSE(nibring::decrypt_line(run, l.text(), l.length()).ended());
     const std::vector<nibring::substitution_step> inverse = steps;
-    nibring::reset_cipher();
 
     ASSERT_EQ(forward.size(), 3 * ring);
     ASSERT_EQ(inverse.size(), 3 * ring);
@@ -273,24 +272,20 @@ TEST(Guard, RefusesLengthsBelowFour) {
             SCOPED_TRACE(testing::Message() << "n " << n << (encrypting ? " encrypt" : " decrypt"));
             const bytes text = {'w', 'x', 'y', 'z'};
             line l(bytes(text.begin(), text.begin() + n), 0x11, 0);
-            nibring::set_stage_report(record);
+            testsupport::memory_run m;
+            m.context.on_stage = record;
             reports.clear();
-            const testsupport::Ended ended = testsupport::catch_run_end([&] {
-                if (encrypting) {
-                    nibring::encrypt_line(l.text(), n);
-                } else {
-                    nibring::decrypt_line(l.text(), n);
-                }
-            });
-            nibring::reset_cipher();
+            const nibring::run_status ended =
+                encrypting ? nibring::encrypt_line(m.context, l.text(), n)
+                           : nibring::decrypt_line(m.context, l.text(), n);
             if (n < 4) {
-                EXPECT_EQ(ended.status, 1);
-                EXPECT_EQ(ended.out, " this method for 4 or more characters only \n");
+                EXPECT_EQ(ended.code, 1);
+                EXPECT_EQ(m.out(), " this method for 4 or more characters only \n");
                 EXPECT_TRUE(reports.empty()) << "nothing else runs";
                 EXPECT_EQ(l.content(), bytes(text.begin(), text.begin() + n)) << "text untouched";
             } else {
-                EXPECT_EQ(ended.status, -1) << "four characters are the shortest line taken";
-                EXPECT_EQ(ended.out, "");
+                EXPECT_EQ(ended.code, 0) << "four characters are the shortest line taken";
+                EXPECT_EQ(m.out(), "");
             }
         }
     }
@@ -305,9 +300,9 @@ TEST(RoundTrip, EveryLengthAndByteValue) {
             for (int v = 0; v < 256; ++v) {
                 const bytes text(n, static_cast<std::uint8_t>(v));
                 line l(text, static_cast<std::uint8_t>(v ^ 0x5A));
-                nibring::encrypt_line(l.text(), l.length());
+                (void)nibring::encrypt_line(quiet, l.text(), l.length());
                 ASSERT_EQ(l.terminator(), 0) << "n " << n << " byte " << v;
-                nibring::decrypt_line(l.text(), l.length());
+                (void)nibring::decrypt_line(quiet, l.text(), l.length());
                 ASSERT_EQ(hex(l.content()), hex(text)) << "key " << k << " n " << n << " byte " << v;
                 ASSERT_EQ(l.terminator(), 0);
                 ASSERT_EQ(l.scratch() & 0x0F, (v ^ 0x5A) & 0x0F) << "scratch low half stays";
@@ -328,22 +323,22 @@ TEST(RoundTrip, RandomTextsBothWaysAndWhateverSurroundsThem) {
                 SCOPED_TRACE(testing::Message() << "key " << k << " n " << n << ", seed " << seed);
                 const bytes text = random_bytes(random, n);
                 line clean(text);
-                nibring::encrypt_line(clean.text(), clean.length());
+                (void)nibring::encrypt_line(quiet, clean.text(), clean.length());
                 line dirty(text, static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()));
-                nibring::encrypt_line(dirty.text(), dirty.length());
+                (void)nibring::encrypt_line(quiet, dirty.text(), dirty.length());
                 EXPECT_EQ(hex(dirty.content()), hex(clean.content()));
                 EXPECT_EQ(dirty.terminator(), 0);
 
                 const std::uint8_t scratch = static_cast<std::uint8_t>(random());
                 line back(clean.content(), scratch, static_cast<std::uint8_t>(random()));
-                nibring::decrypt_line(back.text(), back.length());
+                (void)nibring::decrypt_line(quiet, back.text(), back.length());
                 EXPECT_EQ(hex(back.content()), hex(text));
                 EXPECT_EQ(back.terminator(), 0);
                 EXPECT_EQ(back.scratch() & 0x0F, scratch & 0x0F);
 
                 line converse(text, static_cast<std::uint8_t>(random()));
-                nibring::decrypt_line(converse.text(), converse.length());
-                nibring::encrypt_line(converse.text(), converse.length());
+                (void)nibring::decrypt_line(quiet, converse.text(), converse.length());
+                (void)nibring::encrypt_line(quiet, converse.text(), converse.length());
                 EXPECT_EQ(hex(converse.content()), hex(text)) << "encryption undoes decryption";
             }
         }
@@ -357,7 +352,7 @@ TEST(RoundTrip, KeysMatter) {
     for (const std::int64_t k : keys_used) {
         use_key(k);
         line l(text);
-        nibring::encrypt_line(l.text(), l.length());
+        (void)nibring::encrypt_line(quiet, l.text(), l.length());
         for (const bytes& other : results) {
             EXPECT_NE(l.content(), other);
         }

@@ -90,7 +90,6 @@ TEST(Nibble, PairingIgnoresTheScratchContent) {
             EXPECT_EQ(nibring::pair_nibbles(a, b), (a >> 2) | ((b & 3) << 2));
         }
     }
-    nibring::reset_cipher();
 }
 
 // The integer view: bit j of the text is bit j % 8 of byte j / 8.
@@ -154,7 +153,6 @@ TEST(Rotation, MatchesTheIntegerViewAndUndoes) {
             EXPECT_EQ(std::vector<std::uint8_t>(t, t + n), rotated(text, -2));
         }
     }
-    nibring::reset_cipher();
 }
 
 } // namespace

@@ -12,8 +12,11 @@ namespace {
 
 using namespace std::string_literals;
 
+// What body printed on the stream it was handed.
 template <typename Body> std::string printed(Body body) {
-    return testsupport::catch_run_end(body).out;
+    testsupport::memory_file out;
+    body(out.file());
+    return out.text();
 }
 
 std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
@@ -41,9 +44,9 @@ TEST(Dumps, HexAndCharacters) {
         std::vector<std::uint8_t> text = bytes(row.text);
         text.push_back(0x99);
         const int n = static_cast<int>(row.text.size());
-        EXPECT_EQ(testsupport::escaped(printed([&] { nibring::dump_hex(text.data(), n); })),
+        EXPECT_EQ(testsupport::escaped(printed([&](std::FILE* out) { nibring::dump_hex(out, text.data(), n); })),
                   testsupport::escaped(row.hex));
-        EXPECT_EQ(testsupport::escaped(printed([&] { nibring::dump_chars(text.data(), n); })),
+        EXPECT_EQ(testsupport::escaped(printed([&](std::FILE* out) { nibring::dump_chars(out, text.data(), n); })),
                   testsupport::escaped(row.chars));
     }
 }
@@ -59,13 +62,13 @@ TEST(Dumps, EveryByteValueInHex) {
         expected += '|';
     }
     expected += '\n';
-    EXPECT_EQ(printed([&] { nibring::dump_hex(all.data(), 256); }), expected);
+    EXPECT_EQ(printed([&](std::FILE* out) { nibring::dump_hex(out, all.data(), 256); }), expected);
 }
 
 TEST(Dumps, TableInIndexOrder) {
     nibring::table identity{};
     std::iota(identity.begin(), identity.end(), 0U);
-    EXPECT_EQ(printed([&] { nibring::print_table(identity); }),
+    EXPECT_EQ(printed([&](std::FILE* out) { nibring::print_table(out, identity); }),
               "\n 0 1 2 3 4 5 6 7 8 9 a b c d e f\n");
 
     // Entries above 15 print with the digits they need.
@@ -73,7 +76,7 @@ TEST(Dumps, TableInIndexOrder) {
     wide[0] = 0x10;
     wide[1] = 0xFFFFFFFF;
     wide[15] = 0xabc;
-    EXPECT_EQ(printed([&] { nibring::print_table(wide); }),
+    EXPECT_EQ(printed([&](std::FILE* out) { nibring::print_table(out, wide); }),
               "\n 10 ffffffff 0 0 0 0 0 0 0 0 0 0 0 0 0 abc\n");
 }
 
@@ -83,7 +86,7 @@ TEST(Dumps, CycleFollowsTheSuccessors) {
         next[x] = x + 1;
     }
     next[15] = 0;
-    EXPECT_EQ(printed([&] { nibring::print_cycle(next); }),
+    EXPECT_EQ(printed([&](std::FILE* out) { nibring::print_cycle(out, next); }),
               "\n 1 2 3 4 5 6 7 8 9 a b c d e f 0\n");
 
     // The cycle 0 -> 15 -> 1 -> 2 -> ... -> 14 -> 0, told entry by entry.
@@ -94,7 +97,7 @@ TEST(Dumps, CycleFollowsTheSuccessors) {
         odd[x] = x + 1;
     }
     odd[14] = 0;
-    EXPECT_EQ(printed([&] { nibring::print_cycle(odd); }),
+    EXPECT_EQ(printed([&](std::FILE* out) { nibring::print_cycle(out, odd); }),
               "\n f 1 2 3 4 5 6 7 8 9 a b c d e 0\n");
 
     // A table that is no single cycle still prints sixteen steps.
@@ -102,7 +105,7 @@ TEST(Dumps, CycleFollowsTheSuccessors) {
     for (std::uint32_t x = 0; x < 16; ++x) {
         pairs[x] = x ^ 1U;
     }
-    EXPECT_EQ(printed([&] { nibring::print_cycle(pairs); }),
+    EXPECT_EQ(printed([&](std::FILE* out) { nibring::print_cycle(out, pairs); }),
               "\n 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0\n");
 }
 

@@ -72,25 +72,24 @@ const key_case key_cases[] = {
 TEST(KeyRead, StoresTheNumberAndLeavesTheRest) {
     for (const key_case& row : key_cases) {
         SCOPED_TRACE(row.why);
-        nibring::reset_console();
-        nibring::read_from_memory(reinterpret_cast<const std::uint8_t*>(row.line.data()),
-                                  row.line.size());
+        testsupport::memory_run m(row.line);
         nibring::key = UNTOUCHED;
-        EXPECT_EQ(nibring::read_key(), row.stores) << "whether a digit was taken";
+        EXPECT_EQ(nibring::read_key(m.context), row.stores) << "whether a digit was taken";
         const std::uint64_t expected =
             row.stores ? row.value : static_cast<std::uint64_t>(UNTOUCHED);
         EXPECT_EQ(static_cast<std::uint64_t>(nibring::key), expected)
             << "input " << testsupport::hex(row.line);
-        EXPECT_EQ(testsupport::hex(testsupport::rest_of_input()), testsupport::hex(row.rest));
+        EXPECT_EQ(testsupport::hex(m.rest_of_input()), testsupport::hex(row.rest));
 
         // The same line read as a text gives the number, 0 for no digit, and
-        // leaves the input layer on standard input.
+        // leaves the program-wide key alone.
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(row.line.data());
+        nibring::key = UNTOUCHED;
         EXPECT_EQ(static_cast<std::uint64_t>(nibring::read_key_text(bytes, row.line.size())),
                   row.stores ? row.value : 0U);
+        EXPECT_EQ(nibring::key, UNTOUCHED);
     }
-    nibring::reset_console();
-    nibring::reset_schedule();
+    nibring::key = 0;
 }
 
 // Only the last sixteen digits can stay in a 64-bit value.
@@ -102,16 +101,13 @@ TEST(KeyRead, LongNumbersKeepTheirLastSixteenDigits) {
         }
         std::string line = number;
         line.append(" tail\nnext");
-        nibring::reset_console();
-        nibring::read_from_memory(reinterpret_cast<const std::uint8_t*>(line.data()),
-                                  line.size());
-        nibring::read_key();
+        testsupport::memory_run m(line);
+        EXPECT_TRUE(nibring::read_key(m.context));
         const std::uint64_t last16 = std::stoull(number.substr(number.size() - 16), nullptr, 16);
         EXPECT_EQ(static_cast<std::uint64_t>(nibring::key), last16) << digits << " digits";
-        EXPECT_EQ(testsupport::rest_of_input(), "\nnext");
+        EXPECT_EQ(m.rest_of_input(), "\nnext");
     }
-    nibring::reset_console();
-    nibring::reset_schedule();
+    nibring::key = 0;
 }
 
 // A key line of any length is thrown away without limit.
@@ -119,13 +115,11 @@ TEST(KeyRead, AnEndlessKeyLineIsThrownAway) {
     std::string line = "42";
     line.append(100000, 'z');
     line += "\nnext";
-    nibring::reset_console();
-    nibring::read_from_memory(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
-    nibring::read_key();
+    testsupport::memory_run m(line);
+    EXPECT_TRUE(nibring::read_key(m.context));
     EXPECT_EQ(nibring::key, 0x42);
-    EXPECT_EQ(testsupport::rest_of_input(), "\nnext");
-    nibring::reset_console();
-    nibring::reset_schedule();
+    EXPECT_EQ(m.rest_of_input(), "\nnext");
+    nibring::key = 0;
 }
 
 struct window_case {

@@ -1,5 +1,7 @@
-// The note on standard error for a key line without a hex digit: the
-// transcript stays the model's to the byte, and the note is the only addition.
+// The note on standard error for a key line whose first character after white
+// space and a sign is not a hex digit: the transcript stays the model's to the
+// byte, and the note is the only addition. Hex digits later on the line do
+// not count: the read stops at the first character it cannot take.
 #include "model.hpp"
 #include "runner.hpp"
 
@@ -12,10 +14,10 @@ namespace {
 using testsupport::escaped;
 using testsupport::hex;
 
-const std::string this_line = "nibring: no hex digit in the key line, so the key is 0 and this "
-                              "line becomes the line to encrypt\n";
-const std::string next_line = "nibring: no hex digit in the key line, so the key is 0 and the "
-                              "next line becomes the line to encrypt\n";
+const std::string this_line = "nibring: the key line does not start with a hex digit, so the key "
+                              "is 0 and the rest of this line becomes the line to encrypt\n";
+const std::string next_line = "nibring: the key line does not start with a hex digit, so the key "
+                              "is 0 and the next line becomes the line to encrypt\n";
 
 struct note_case {
     std::string input;
@@ -24,7 +26,10 @@ struct note_case {
 };
 
 const note_case note_cases[] = {
-    {"secret\n", this_line, "a word typed as the password"},
+    {"secret\n", this_line, "a word typed as the password, although it holds e, c, e"},
+    {"g123\nabcd\n", this_line, "digits behind a letter do not count"},
+    {"decade\nabcd\n", "", "a word made only of hex digits is the key 0000DECADE"},
+    {"+secret\nabcd\n", this_line, "a sign, then a word: the word is the line"},
     {"\n \t\r\n  secret word\r\nabcd\n", this_line, "after white space and empty lines, CR LF"},
     {"xyz\n", this_line, "a word too short to encrypt: refused, noted all the same"},
     {"x0123456789\nabcd\n", this_line, "an x that no 0 precedes"},

@@ -47,15 +47,11 @@ const line_case line_cases[] = {
 TEST(LineEntry, ReadsOneLine) {
     for (const line_case& row : line_cases) {
         SCOPED_TRACE(row.why);
-        nibring::reset_console();
-        nibring::read_from_memory(reinterpret_cast<const std::uint8_t*>(row.input.data()),
-                                  row.input.size());
+        testsupport::memory_run m(row.input);
         nibring::line_buffer buffer;
         buffer.fill(0xEE);
-        int n = -1;
-        const std::string out =
-            testsupport::catch_run_end([&] { n = nibring::read_line(nibring::text_of(buffer)); })
-                .out;
+        const int n = nibring::read_line(m.context, nibring::text_of(buffer));
+        const std::string out = m.out();
         const std::string text(reinterpret_cast<const char*>(buffer.data() + 1),
                                static_cast<std::size_t>(n < 0 ? 0 : n));
         EXPECT_EQ(n, static_cast<int>(row.line.size()));
@@ -63,9 +59,8 @@ TEST(LineEntry, ReadsOneLine) {
         EXPECT_EQ(buffer[static_cast<std::size_t>(n) + 1], 0) << "terminator";
         EXPECT_EQ(buffer[0], 0xEE) << "the scratch byte is never touched";
         EXPECT_EQ(out, " i= " + std::to_string(row.line.size()) + "\n");
-        EXPECT_EQ(testsupport::hex(testsupport::rest_of_input()), testsupport::hex(row.rest));
+        EXPECT_EQ(testsupport::hex(m.rest_of_input()), testsupport::hex(row.rest));
     }
-    nibring::reset_console();
 }
 
 // Phase 4 on top of the reader: the prompt, the count, the string, both dumps.

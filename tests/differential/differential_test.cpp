@@ -133,6 +133,11 @@ std::string difference(const std::string& got, const std::string& want) {
 
 class Differential : public testing::TestWithParam<int> {};
 
+// A spawn costs about a hundred runs in process, so every input runs in
+// process and one in BINARY_SAMPLE through the real binary as well, which
+// keeps the binary's own standard input and output covered.
+constexpr int BINARY_SAMPLE = 20;
+
 TEST_P(Differential, ProgramAgreesWithTheModel) {
     const int shard = GetParam();
     int mismatches = 0;
@@ -140,8 +145,10 @@ TEST_P(Differential, ProgramAgreesWithTheModel) {
         const std::uint64_t seed = BASE_SEED + static_cast<std::uint64_t>(shard * INPUTS_PER_SHARD + i);
         const std::string input = generator(seed).input();
         const model::Outcome want = model::run(input);
-        const testsupport::Outcome binary = testsupport::run_binary(input);
         const testsupport::Outcome memory = testsupport::run_in_process(input);
+        const bool sampled = seed % BINARY_SAMPLE == 0;
+        const testsupport::Outcome binary =
+            sampled ? testsupport::run_binary(input) : testsupport::Outcome{memory.out, "", memory.status};
         const bool same = binary.out == want.out && binary.status == want.status &&
                           memory.out == want.out && memory.status == want.status;
         if (!same) {

@@ -8,23 +8,36 @@
 namespace handout {
 namespace {
 
-worked_run* recording = nullptr;
-bool decrypting = false;
+// The run's listeners: what the console prints, and every stage and step
+// recorded beside it. Encryption's stages end with its second keystream_out.
+struct recorder {
+    worked_run* run;
+    int keystream_outs = 0;
+};
 
-void record_stage(nibring::stage at, unsigned pass, const std::uint8_t* text, int n) {
-    (decrypting ? recording->decryption : recording->encryption)
+void record_stage(nibring::run_context& context, nibring::stage at, unsigned pass,
+                  const std::uint8_t* text, int n) {
+    nibring::print_stage(context, at, pass, text, n);
+    auto& r = *static_cast<recorder*>(context.user);
+    (r.keystream_outs < 2 ? r.run->encryption : r.run->decryption)
         .push_back({at, pass, bytes(text, text + n)});
+    if (at == nibring::stage::keystream_out) {
+        ++r.keystream_outs;
+    }
 }
 
-void record_step(const nibring::substitution_step& step) {
-    recording->steps.push_back(step);
+void record_step(nibring::run_context& context, const nibring::substitution_step& step) {
+    static_cast<recorder*>(context.user)->run->steps.push_back(step);
 }
 
 // The cycle from 0 that build_tables makes of a digit table, c1 first.
 std::vector<unsigned> cycle_of(nibring::table digits) {
     nibring::table f{};
     nibring::table b{};
-    nibring::build_tables(digits, f, b);
+    nibring::run_context silent = nibring::silent_context();
+    if (nibring::build_tables(silent, digits, f, b).ended()) {
+        throw std::logic_error("cycle_of: the cycle failed its check");
+    }
     std::vector<unsigned> cycle;
     for (std::uint32_t v = f[0]; v != 0; v = f[v]) {
         cycle.push_back(v);
@@ -66,8 +79,8 @@ std::vector<int> keystream_of(int a, int count) {
     nibring::line_buffer buffer{};
     std::uint8_t* const t = nibring::text_of(buffer);
     nibring::put_nibble(t, 0, 0, a);
-    nibring::set_stage_report(nullptr);
-    nibring::keystream_pass(t, n);
+    nibring::run_context silent = nibring::silent_context();
+    nibring::keystream_pass(silent, t, n);
     // Position k receives s(2n - 1 - k).
     std::vector<int> stream;
     for (int j = 0; j < count; ++j) {
@@ -85,47 +98,35 @@ std::int64_t key_used_for(std::string_view key_line) {
 worked_run work_out(std::string_view key_line, std::string_view line) {
     worked_run run;
     run.input = std::string(key_line) + "\n" + std::string(line) + "\n";
-    const testsupport::Outcome outcome = testsupport::run_in_process(run.input);
-    run.out = outcome.out;
-    run.err = outcome.err;
-    run.status = outcome.status;
+    // One run: its transcript, its stages and steps, and the tables it leaves.
+    testsupport::memory_run m(run.input);
+    recorder r{&run};
+    m.context.on_stage = record_stage;
+    m.context.on_step = record_step;
+    m.context.user = &r;
+    run.status = nibring::run(m.context);
+    run.out = m.out();
+    run.err = m.notes();
+    run.remainder = nibring::remainder_table;
+    run.forward = nibring::forward_table;
+    run.backward = nibring::backward_table;
 
     run.entered = nibring::key_entered_of(nibring::read_key_text(
         reinterpret_cast<const std::uint8_t*>(key_line.data()), key_line.size()));
     run.used = nibring::key_used_of(run.entered);
-    nibring::reset_schedule();
-    nibring::key = run.used;
-    nibring::split_key();
-    run.remainder = nibring::remainder_table;
     for (unsigned j = 0; j < 14; ++j) {
         const std::vector<unsigned> pool = pool_before(run.remainder, j);
         run.pool.push_back({15 - j, run.remainder[j], pool, pool[run.remainder[j] % (15 - j)]});
     }
-    nibring::build_tables(nibring::remainder_table, nibring::forward_table,
-                          nibring::backward_table);
-    run.forward = nibring::forward_table;
-    run.backward = nibring::backward_table;
     run.last = cycle_of(run.remainder).back();
 
     run.line.assign(line.begin(), line.end());
     const int n = static_cast<int>(line.size());
-    nibring::line_buffer buffer{};
-    std::uint8_t* const t = nibring::text_of(buffer);
-    for (int i = 0; i < n; ++i) {
-        t[i] = run.line[static_cast<std::size_t>(i)];
+    if (run.encryption.size() != 7 || run.decryption.size() != 7) {
+        throw std::logic_error("work_out: the run did not encrypt and decrypt its line");
     }
-    recording = &run;
-    nibring::set_stage_report(record_stage);
-    nibring::set_step_report(record_step);
-    decrypting = false;
-    nibring::encrypt_line(t, static_cast<std::uint32_t>(n));
-    run.encrypted.assign(t, t + n);
-    decrypting = true;
-    nibring::decrypt_line(t, static_cast<std::uint32_t>(n));
-    decrypting = false;
-    run.decrypted.assign(t, t + n);
-    nibring::reset_cipher();
-    recording = nullptr;
+    run.encrypted = run.encryption.back().text;
+    run.decrypted = run.decryption.back().text;
 
     // Pass 1's substitution writes every ring position once; its outputs are
     // the text that the rotation then receives.

@@ -27,7 +27,6 @@ std::int64_t weight(int i) {
 }
 
 nibring::table split(std::int64_t key_used) {
-    nibring::reset_schedule();
     nibring::key = key_used;
     nibring::split_key();
     EXPECT_EQ(nibring::key, 0) << "the key is divided down to zero";
@@ -74,7 +73,6 @@ TEST(SplitKey, KnownDigits) {
         SCOPED_TRACE(row.why);
         EXPECT_EQ(split(row.key_used), row.digits);
     }
-    nibring::reset_schedule();
 }
 
 TEST(SplitKey, DigitsRecombineToTheKeyUsed) {
@@ -97,7 +95,6 @@ TEST(SplitKey, DigitsRecombineToTheKeyUsed) {
     EXPECT_EQ(seen.size(), distinct.size()) << "two keys used never share a remainder table";
     EXPECT_EQ(split(HALF - 1)[13], 0U);
     EXPECT_EQ(split(HALF)[13], 1U);
-    nibring::reset_schedule();
 }
 
 // The construction told as a list: the entry at position r joins the cycle,
@@ -126,15 +123,14 @@ struct built {
 
 built build(nibring::table r) {
     built t{r, {}, {}, -1, {}};
-    const testsupport::Ended ended =
-        testsupport::catch_run_end([&t] { nibring::build_tables(t.r, t.f, t.b); });
-    t.status = ended.status;
-    t.out = ended.out;
+    testsupport::memory_run m;
+    t.status = nibring::build_tables(m.context, t.r, t.f, t.b).code;
+    t.out = m.out();
     return t;
 }
 
 void expect_one_cycle_and_inverse(const built& t, const std::vector<std::uint32_t>& cycle) {
-    EXPECT_EQ(t.status, -1) << "no check may fail";
+    EXPECT_EQ(t.status, 0) << "no check may fail";
     EXPECT_EQ(t.out, "") << "build_tables prints nothing when it succeeds";
     for (std::size_t i = 0; i < 16; ++i) {
         EXPECT_EQ(t.f[cycle[i]], cycle[(i + 1) % 16]) << "successor of " << cycle[i];
@@ -199,7 +195,6 @@ TEST(BuildTables, EveryKeyUsedGivesItsOwnSingleCycle) {
         cycles.insert(t.f);
     }
     EXPECT_EQ(cycles.size(), static_cast<std::size_t>(keys)) << "each key used its own cycle";
-    nibring::reset_schedule();
 }
 
 // Phases 2 and 3 as the console shows them for the key used 15!/2 =
@@ -219,6 +214,51 @@ TEST(BuildTables, PhasesTwoAndThreeOnTheConsole) {
     const std::size_t at = run.out.find(" key used is");
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(run.out.substr(at, expected.size()), expected);
+}
+
+// The cycle check on tables that no draw can make: each is refused with the
+// message of the first fault the walk from 0 meets, and a true cycle passes.
+struct cycle_case {
+    nibring::table f;
+    int status;
+    const char* printed;
+    const char* why;
+};
+
+const cycle_case cycle_cases[] = {
+    {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0}, 0, "", "one cycle through all sixteen"},
+    {{1, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 2}, 1, " table build FAILURE \n",
+     "0 -> 1 -> 0: back at 0 after two steps"},
+    {{0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1}, 1, " table build FAILURE \n",
+     "0 is its own successor"},
+    {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 15}, 1, " table build FAILURE \n",
+     "a cycle of fifteen, 15 left out"},
+    {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15}, 1, " table BUILD FAILURE\n",
+     "the walk ends in 15 -> 15 and never comes back"},
+    {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1}, 1, " table BUILD FAILURE\n",
+     "the walk runs into the loop 1 .. 15 and never comes back to 0"},
+};
+
+TEST(CycleCheck, RefusesBrokenCyclesWithTheirMessage) {
+    for (const cycle_case& row : cycle_cases) {
+        SCOPED_TRACE(row.why);
+        testsupport::memory_run m;
+        nibring::table b{};
+        EXPECT_EQ(nibring::check_cycle(m.context, row.f, b).code, row.status);
+        EXPECT_EQ(m.out(), row.printed);
+        if (row.status == 0) {
+            for (std::uint32_t x = 0; x < 16; ++x) {
+                EXPECT_EQ(b[row.f[x]], x) << "the backward table inverts the cycle";
+            }
+        }
+    }
+}
+
+// A silent context prints nothing, and the check still refuses.
+TEST(CycleCheck, ASilentContextStillRefuses) {
+    nibring::run_context silent = nibring::silent_context();
+    nibring::table b{};
+    EXPECT_EQ(nibring::check_cycle(silent, cycle_cases[1].f, b).code, 1);
 }
 
 } // namespace

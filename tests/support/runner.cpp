@@ -1,10 +1,5 @@
 #include "runner.hpp"
 
-#include "cipher/cipher.hpp"
-#include "console/console.hpp"
-#include "schedule/schedule.hpp"
-
-#include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -68,18 +63,11 @@ struct temp_file {
     ~temp_file() { ::unlink(path.c_str()); }
 };
 
-std::jmp_buf* landing = nullptr;
-int landed_status = 0;
-
-[[noreturn]] void land(int status) {
-    landed_status = status;
-    std::longjmp(*landing, 1);
-}
-
 } // namespace
 
-Outcome run_binary(std::string_view input, sink to) {
-    const temp_file in(input);
+namespace {
+
+Outcome spawn_binary(const char* stdin_path, sink to) {
     const temp_file err("");
     int out_pipe[2];
     if (::pipe(out_pipe) != 0) {
@@ -87,7 +75,7 @@ Outcome run_binary(std::string_view input, sink to) {
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, stdin_path, O_RDONLY, 0);
     switch (to) {
     case sink::pipe:
         posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
@@ -125,6 +113,15 @@ Outcome run_binary(std::string_view input, sink to) {
     }
     return outcome;
 }
+
+} // namespace
+
+Outcome run_binary(std::string_view input, sink to) {
+    const temp_file in(input);
+    return spawn_binary(in.path.c_str(), to);
+}
+
+Outcome run_binary_on(const std::string& path) { return spawn_binary(path.c_str(), sink::pipe); }
 
 Outcome run_tool_binary(const std::string& program, std::vector<std::string> args,
                         const tool_start& how) {
@@ -170,71 +167,43 @@ Outcome run_tool_binary(const std::string& program, std::vector<std::string> arg
     return outcome;
 }
 
-Ended catch_run_end(void (*body)(void* context), void* context) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* memory = ::open_memstream(&buffer, &size);
-    if (memory == nullptr) {
+memory_file::memory_file() : file_(::open_memstream(&data_, &size_)) {
+    if (file_ == nullptr) {
         throw std::runtime_error("open_memstream failed");
     }
-    std::FILE* const previous = nibring::console();
-    nibring::set_console(memory);
-    nibring::set_run_end(land);
-    std::jmp_buf jump;
-    landing = &jump;
-    int status = -1;
-    if (setjmp(jump) == 0) {
-        body(context);
-    } else {
-        status = landed_status;
-    }
-    landing = nullptr;
-    nibring::set_run_end(nullptr);
-    nibring::set_console(previous == stdout ? nullptr : previous);
-    std::fclose(memory);
-    Ended ended;
-    ended.out.assign(buffer, size);
-    std::free(buffer);
-    ended.status = status;
-    return ended;
 }
 
-Outcome run_in_process(std::string_view input) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* memory = ::open_memstream(&buffer, &size);
-    if (memory == nullptr) {
-        throw std::runtime_error("open_memstream failed");
-    }
-    char* notes_buffer = nullptr;
-    std::size_t notes_size = 0;
-    std::FILE* notes = ::open_memstream(&notes_buffer, &notes_size);
-    if (notes == nullptr) {
-        std::fclose(memory);
-        std::free(buffer);
-        throw std::runtime_error("open_memstream failed");
-    }
-    std::FILE* const previous_notes = nibring::note_sink();
-    nibring::set_note_sink(notes);
-    Outcome outcome;
-    outcome.status = nibring::run_from_memory(reinterpret_cast<const std::uint8_t*>(input.data()),
-                                              input.size(), memory);
-    nibring::set_note_sink(previous_notes);
-    std::fclose(memory);
-    std::fclose(notes);
-    outcome.out.assign(buffer, size);
-    outcome.err.assign(notes_buffer, notes_size);
-    std::free(buffer);
-    std::free(notes_buffer);
-    return outcome;
+memory_file::~memory_file() {
+    std::fclose(file_);
+    std::free(data_);
 }
 
-std::string rest_of_input() {
+std::string memory_file::text() {
+    std::fflush(file_);
+    return {data_, size_};
+}
+
+memory_run::memory_run(std::string_view input) : input_(input) {
+    context = nibring::memory_context(reinterpret_cast<const std::uint8_t*>(input_.data()),
+                                      input_.size(), transcript_.file(), notes_.file());
+}
+
+std::string memory_run::rest_of_input() {
     std::string rest;
-    for (int c = nibring::take_char(); c != nibring::END_OF_INPUT; c = nibring::take_char()) {
+    for (int c = nibring::take_char(context.input); c != nibring::END_OF_INPUT;
+         c = nibring::take_char(context.input)) {
         rest += static_cast<char>(c);
     }
     return rest;
+}
+
+Outcome run_in_process(std::string_view input) {
+    memory_run m(input);
+    Outcome outcome;
+    outcome.status = nibring::run(m.context);
+    outcome.out = m.out();
+    outcome.err = m.notes();
+    return outcome;
 }
 
 std::vector<std::string> lines_of(const std::string& out) {

@@ -2,6 +2,8 @@
 // through a pipe, or in this process from memory through the run's seams.
 #pragma once
 
+#include "console/console.hpp"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -21,6 +23,9 @@ enum class sink { pipe, dev_full, closed };
 
 Outcome run_binary(std::string_view input, sink to = sink::pipe);
 
+// The binary with standard input opened on path instead (a directory, say).
+Outcome run_binary_on(const std::string& path);
+
 // How a companion tool is started: standard input from /dev/null, standard
 // output and error to files unless a device is named; with interrupt_when,
 // SIGINT follows a little after standard error first shows that text.
@@ -35,27 +40,49 @@ struct tool_start {
 Outcome run_tool_binary(const std::string& program, std::vector<std::string> args,
                         const tool_start& how = {});
 
-// The same run from memory: the schedule, the cipher and the console start
-// from zero, and a failing check ends the run instead of the process.
+// The same run in this process from memory, through the run's own entry with
+// a context of its own: the transcript and the notes collected in err.
 Outcome run_in_process(std::string_view input);
 
-// What a piece of the run printed, and the status it ended the run with
-// (-1 when it returned normally).
-struct Ended {
-    std::string out;
-    int status = -1;
+// A stream in memory that collects what is written to it.
+class memory_file {
+  public:
+    memory_file();
+    memory_file(const memory_file&) = delete;
+    memory_file& operator=(const memory_file&) = delete;
+    ~memory_file();
+    std::FILE* file() const { return file_; }
+    // What was written so far.
+    std::string text();
+
+  private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* file_ = nullptr;
 };
 
-// Calls body with the console going to memory and a failing check ending
-// body instead of the process.
-Ended catch_run_end(void (*body)(void* context), void* context);
+// A run context on memory for a piece of the run: its input is a copy of the
+// given bytes, its transcript and notes are collected, and print_stage
+// listens as in the console.
+class memory_run {
+  public:
+    explicit memory_run(std::string_view input = {});
+    memory_run(const memory_run&) = delete;
+    memory_run& operator=(const memory_run&) = delete;
 
-template <typename Body> Ended catch_run_end(Body body) {
-    return catch_run_end([](void* c) { (*static_cast<Body*>(c))(); }, &body);
-}
+    nibring::run_context context;
 
-// What the input layer has left unread, taken to its end.
-std::string rest_of_input();
+    std::string out() { return transcript_.text(); }
+    std::string notes() { return notes_.text(); }
+
+    // What the input layer has left unread, taken to its end.
+    std::string rest_of_input();
+
+  private:
+    std::string input_;
+    memory_file transcript_;
+    memory_file notes_;
+};
 
 // A transcript cut at its newlines; a last line without one counts too.
 std::vector<std::string> lines_of(const std::string& out);

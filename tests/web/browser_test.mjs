@@ -500,7 +500,7 @@ test("bad input: the refusal, the cut, odd hex and a key with no digit are shown
     { key: "0123456789", line: "abc", want: /Refused by the console: this method for 4 or more characters only/ },
     { key: "0123456789", line: "", want: /text line is empty/ },
     { key: "0123456789", line: "x".repeat(85), want: /85 bytes: the console takes the first 80/ },
-    { key: "xyz", line: "abcdef", want: /^The console says on standard error: nibring: no hex digit in the key line, so the key is 0 and this line becomes the line to encrypt$/ },
+    { key: "xyz", line: "abcdef", want: /^The console says on standard error: nibring: the key line does not start with a hex digit, so the key is 0 and the rest of this line becomes the line to encrypt$/ },
   ];
   for (const c of cases) {
     await enter(page, c.key, utf8(c.line), false);

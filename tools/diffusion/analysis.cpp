@@ -1,5 +1,5 @@
 // The analysis: the key read and windowed, silent encryption through the
-// stage report, the figures of every flip, and the sampling plan.
+// stage listener, the figures of every flip, and the sampling plan.
 #include "diffusion.hpp"
 
 #include "cipher/cipher.hpp"
@@ -14,7 +14,7 @@
 namespace diffusion {
 namespace {
 
-// ---- The recorder behind the stage report ------------------------------------
+// ---- The recorder behind the stage listener ------------------------------------
 
 // An encryption reports seven stages; the tool keeps five of them. The sixth
 // (entry to the last keystream pass) repeats the text after pass 3.
@@ -36,36 +36,18 @@ struct recording {
     bool out_of_order = false;
 };
 
-recording* active = nullptr;
-
 // Runs inside the cipher, which is built without exceptions: it only notes
 // what it sees, and the caller judges afterwards.
-void record(nibring::stage at, unsigned pass, const std::uint8_t* text, int n) {
-    if (active == nullptr) {
+void record(nibring::run_context& run, nibring::stage at, unsigned pass, const std::uint8_t* text,
+            int n) {
+    auto& r = *static_cast<recording*>(run.user);
+    if (r.count >= REPORTS ||
+        REPORT_ORDER[static_cast<std::size_t>(r.count)] != std::make_pair(at, pass)) {
+        r.out_of_order = true;
         return;
     }
-    if (active->count >= REPORTS ||
-        REPORT_ORDER[static_cast<std::size_t>(active->count)] != std::make_pair(at, pass)) {
-        active->out_of_order = true;
-        return;
-    }
-    active->seen[static_cast<std::size_t>(active->count++)].assign(text, text + n);
+    r.seen[static_cast<std::size_t>(r.count++)].assign(text, text + n);
 }
-
-// Installs the recorder for one encryption and makes the cipher silent again
-// afterwards, also when the caller leaves by an exception.
-struct recorder_scope {
-    explicit recorder_scope(recording& r) {
-        active = &r;
-        nibring::set_stage_report(record);
-    }
-    recorder_scope(const recorder_scope&) = delete;
-    recorder_scope& operator=(const recorder_scope&) = delete;
-    ~recorder_scope() {
-        nibring::set_stage_report(nullptr);
-        active = nullptr;
-    }
-};
 
 int nibble_of(const bytes& text, std::size_t k) {
     const unsigned byte = text[k / 2];
@@ -97,7 +79,10 @@ void use_key(std::int64_t used) {
         used >= nibring::KEY_WINDOW_FLOOR + nibring::KEY_WINDOW_SIZE) {
         throw std::out_of_range("key used outside the key window");
     }
-    nibring::schedule_key(used);
+    nibring::run_context silent = nibring::silent_context();
+    if (nibring::schedule_key(silent, used).ended()) {
+        throw std::logic_error("the key's cycle failed its check");
+    }
 }
 
 // ---- Silent encryption -------------------------------------------------------
@@ -123,11 +108,12 @@ stage_texts encrypt_stages(const bytes& line) {
     nibring::line_buffer buffer{};
     std::copy(line.begin(), line.end(), nibring::text_of(buffer));
     recording r;
-    {
-        const recorder_scope scope(r);
-        nibring::encrypt_line(nibring::text_of(buffer), static_cast<std::uint32_t>(line.size()));
-    }
-    if (r.out_of_order || r.count != REPORTS) {
+    nibring::run_context run = nibring::silent_context();
+    run.on_stage = record;
+    run.user = &r;
+    const nibring::run_status done =
+        nibring::encrypt_line(run, nibring::text_of(buffer), static_cast<std::uint32_t>(line.size()));
+    if (done.ended() || r.out_of_order || r.count != REPORTS) {
         throw std::logic_error("the cipher reported its stages in an unexpected order");
     }
     stage_texts kept;

@@ -1,23 +1,16 @@
 // nibring-diffusion: how far one flipped bit travels through the cipher.
+#include "common.hpp"
 #include "diffusion.hpp"
 
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <optional>
 #include <string>
-#include <string_view>
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -42,36 +35,19 @@ option.)";
 
 // Decimal digits only, as before the options went through CLI11, whose own
 // conversion would also read 0x10 as 16 and 010 as 8.
-std::optional<std::uint64_t> whole_number(std::string_view text) {
-    std::uint64_t value = 0;
-    const char* const end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::string not_whole(std::uint64_t low, std::uint64_t high, const std::string& text) {
-    return "wants a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-           ", not '" + text + "'";
-}
-
 CLI::Validator whole_number_in(std::uint64_t low, std::uint64_t high) {
     return {[low, high](std::string& text) {
-                const auto value = whole_number(text);
-                return !value || *value < low || *value > high ? not_whole(low, high, text)
-                                                               : std::string();
+                return toolsupport::whole_number_refusal(text, low, high);
             },
             ""};
 }
 
 // The lengths encryption takes, refused in the analysis' own words.
 const CLI::Validator LINE_LENGTH{[](std::string& text) {
-                                     const auto n = whole_number(text);
+                                     const auto n = toolsupport::whole_number(text);
                                      if (!n) {
-                                         return not_whole(diffusion::MIN_LENGTH,
-                                                          diffusion::MAX_LENGTH, text);
+                                         return toolsupport::whole_number_refusal(
+                                             text, diffusion::MIN_LENGTH, diffusion::MAX_LENGTH);
                                      }
                                      return diffusion::length_refusal(static_cast<std::size_t>(*n));
                                  },
@@ -85,16 +61,6 @@ const CLI::Validator FILE_NAME{[](std::string& text) {
                                                        : std::string();
                                },
                                ""};
-
-// The one platform difference of the tool: asking whether standard error is
-// a terminal.
-bool error_is_terminal() {
-#if defined(_WIN32)
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(fileno(stderr)) != 0;
-#endif
-}
 
 // The progress line on a terminal: shown once a run has taken half a second,
 // renewed a few times a second, and wiped at the end so that the table stands
@@ -206,14 +172,14 @@ int run(int argc, char** argv) {
         plan.line.assign(line_text.begin(), line_text.end());
     }
     if (length->count() > 0) {
-        plan.length = static_cast<std::size_t>(*whole_number(length_text));
+        plan.length = static_cast<std::size_t>(*toolsupport::whole_number(length_text));
     }
-    plan.seed = *whole_number(seed_text);
-    plan.samples = static_cast<std::size_t>(*whole_number(samples_text));
+    plan.seed = *toolsupport::whole_number(seed_text);
+    plan.samples = static_cast<std::size_t>(*toolsupport::whole_number(samples_text));
 
     progress_line progress;
     diffusion::progress_report report;
-    if (error_is_terminal()) {
+    if (toolsupport::stderr_is_terminal()) {
         report = [&progress](std::size_t done, std::size_t total) { progress(done, total); };
     }
     const diffusion::analysis a = diffusion::run_plan(plan, report);

@@ -4,6 +4,7 @@
 
 #include "cipher/cipher.hpp"
 #include "console/console.hpp"
+#include "model.hpp"
 #include "runner.hpp"
 #include "schedule/schedule.hpp"
 
@@ -123,24 +124,16 @@ TEST(DiffusionStages, RecordsTheFiveStagesOfTheDocumentedRun) {
     }
 }
 
+// The tool's encryption prints nothing, and a run after it in the same
+// process prints the whole transcript of the model with none of the
+// recorder's events: the two runs never see each other's listeners.
 TEST(DiffusionStages, PrintsNothingAndLeavesTheCipherSilent) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* memory = ::open_memstream(&buffer, &size);
-    ASSERT_NE(memory, nullptr);
-    nibring::set_console(memory);
+    testing::internal::CaptureStdout();
     diffusion::use_key(0x10123456789);
     diffusion::encrypt_stages(some_line(20, 1));
-    // Afterwards a direct encryption is silent too: nothing of the recorder
-    // reaches the console.
-    nibring::line_buffer line{};
-    const bytes text = some_line(20, 2);
-    std::copy(text.begin(), text.end(), nibring::text_of(line));
-    nibring::encrypt_line(nibring::text_of(line), 20);
-    nibring::set_console(nullptr);
-    std::fclose(memory);
-    EXPECT_EQ(size, 0U) << std::string(buffer, size);
-    std::free(buffer);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::string input = "0123456789\nabcdefgh\n";
+    EXPECT_EQ(testsupport::run_in_process(input).out, model::run(input).out);
 }
 
 TEST(DiffusionStages, RefusesLengthsEncryptionWouldNotTake) {
@@ -521,7 +514,8 @@ TEST(DiffusionTool, WritesThePictureOrSaysWhyNot) {
     EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << bad.err;
 }
 
-// A long run shows how far it got on a terminal, and wipes the line at the
+// A run of over half a second (150 samples of 80 bytes take about a second
+// here) shows how far it got on a terminal, and wipes the line at the
 // end; the table is the same, and a file or pipe sees nothing of it.
 TEST(DiffusionTool, ShowsProgressOnATerminalOnly) {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -533,7 +527,7 @@ TEST(DiffusionTool, ShowsProgressOnATerminalOnly) {
     const int held = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(held, 0);
 
-    const std::vector<std::string> args{"--length", "80", "--samples", "60"};
+    const std::vector<std::string> args{"--length", "80", "--samples", "150"};
     const tool_run shown = run_tool(args, terminal.c_str());
     std::string err;
     char chunk[4096];
@@ -555,7 +549,7 @@ TEST(DiffusionTool, ShowsProgressOnATerminalOnly) {
     EXPECT_EQ(shown.out, quiet.out);
     EXPECT_NE(err.find("\rnibring-diffusion: sample "), std::string::npos)
         << testsupport::escaped(err);
-    EXPECT_NE(err.find(" of 60 ("), std::string::npos) << testsupport::escaped(err);
+    EXPECT_NE(err.find(" of 150 ("), std::string::npos) << testsupport::escaped(err);
     EXPECT_EQ(err.find('\n'), std::string::npos) << testsupport::escaped(err);
     // The wipe: blanks over the longest line, back to the start.
     const auto wipe = err.rfind('\r', err.size() - 2);
