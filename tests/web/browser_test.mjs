@@ -934,6 +934,92 @@ test("a flipped bit: every stage marks the nibbles that differ and the share of 
   await page.close();
 });
 
+test("play walks the pass position by position and on through the stages; pause holds it", async () => {
+  const page = await openPage("#key=0123456789&line=abcd&stage=1");
+  await page.select("#speed", "200");
+  await page.click("#play");
+  check((await page.$eval("#play", (b) => b.getAttribute("aria-pressed"))) === "true", "Play is pressed");
+  // The keystream stage walks from position 7 down to 0, then pass 1 from 0 up.
+  const seen = [];
+  const deadline = Date.now() + 8000;
+  while (Date.now() < deadline && !(seen.length && seen[seen.length - 1] === "2:2")) {
+    const at = await page.evaluate(() => { const b = document.querySelector('#ring button[aria-pressed="true"]'); return document.querySelector('#timeline [aria-current="step"]').dataset.stage + ":" + (b ? b.dataset.k : "-"); });
+    if (seen[seen.length - 1] !== at) seen.push(at);
+    await new Promise((r) => setTimeout(r, 40));
+  }
+  const walked = seen.filter((x) => !x.endsWith(":-"));
+  check(walked.join(" ") === "1:7 1:6 1:5 1:4 1:3 1:2 1:1 1:0 2:0 2:1 2:2", "the positions played: " + seen.join(" "));
+  await page.click("#play");
+  check((await page.$eval("#play", (b) => b.textContent)) === "▶ Play" && (await page.$eval("#play", (b) => b.getAttribute("aria-pressed"))) === "false", "Pause stops it");
+  const held = await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k);
+  await new Promise((r) => setTimeout(r, 600));
+  check((await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === held && (await currentStage(page)) === 2, "paused, it holds");
+  check(/^Stage 2 of 10: encryption: after pass 1; \d+ of 8 nibbles changed\. Position \d selected\.$/.test(await announce(page)), "the pause is announced: " + (await announce(page)));
+  // Played to the end, it stops by itself.
+  await page.click('#timeline button[data-stage="10"]');
+  await page.click("#play");
+  await page.waitForFunction(() => document.getElementById("play").getAttribute("aria-pressed") === "false", { timeout: 5000 });
+  check((await currentStage(page)) === 10, "play stops at the last stage");
+  await page.close();
+});
+
+test("predict: the result stays hidden until the learner types it, and the score counts the visit", async () => {
+  const key = "0123456789", line = "abcdef";
+  const dumps = dumpsOf(native(stdinOf(key, utf8(line))).bytes);
+  const { F } = tablesOf(native(stdinOf(key, utf8(line))).bytes);
+  const outs = substitution(ringOf(dumps[1]), F).map((st) => st.out);
+  const page = await openPage("#key=" + key + "&line=" + line + "&stage=2");
+  await page.click("#predict");
+  check(await page.$eval("#ring", (e) => e.offsetParent === null), "the stage's result is hidden while predicting");
+  await page.click("#step-on");
+  check((await page.$eval("#walk .walkrow .current .v", (e) => e.textContent)) === "?", "the nibble at work is hidden");
+  const wrong = ((outs[0] + 1) % 16).toString(16);
+  await page.type("#guess", wrong);
+  await page.keyboard.press("Enter");
+  check(/^Not quite: position 0 becomes [0-9a-f]\. Score for this visit: 0 of 1 right\.$/.test(await page.$eval("#score", (e) => e.textContent)), "a wrong guess: " + (await page.$eval("#score", (e) => e.textContent)));
+  check(first(await page.$eval("#walk .walkrow .current .v", (e) => e.textContent)) === outs[0], "the answer is shown after the guess");
+  await page.click("#step-on");
+  await page.type("#guess", outs[1].toString(16));
+  await page.click("#guess-check");
+  check((await page.$eval("#score", (e) => e.textContent)) === "Right: position 1 becomes " + outs[1].toString(16) + ". Score for this visit: 1 of 2 right.", "a right guess: " + (await page.$eval("#score", (e) => e.textContent)));
+  check((await page.$("#guess")) === null, "no guess field once the position is answered");
+  await page.click("#predict");
+  check(await page.$eval("#ring", (e) => e.offsetParent !== null), "the result shows again once predict is off");
+  await page.close();
+});
+
+test("print holds the inputs, every table whole and every stage", async () => {
+  const long = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
+  const page = await openPage("#key=0x9f3C5a0E17&line=" + encodeURIComponent(long) + "&stage=2&nibble=5");
+  await page.setViewport({ width: 700, height: 900 }); // about a portrait sheet's width
+  await page.emulateMediaType("print");
+  const shown = await page.evaluate(() => {
+    const visible = (e) => e && getComputedStyle(e).display !== "none" && e.offsetParent !== null;
+    const width = document.body.clientWidth;
+    const cut = Array.from(document.querySelectorAll("#schedule *, #print-stages *, #inputs-print *, #transcript")).filter((e) => {
+      if (e.closest(".sr")) return false;
+      const r = e.getBoundingClientRect();
+      return r.width > 0 && (r.right > width + 1 || e.scrollWidth > e.clientWidth + 1 && getComputedStyle(e).overflowX !== "visible");
+    }).map((e) => e.tagName + "." + e.className + "#" + e.id);
+    return {
+      inputs: document.getElementById("inputs-print").textContent,
+      digits: Array.from(document.querySelectorAll("#digits li")).filter(visible).length,
+      draws: Array.from(document.querySelectorAll("#draws li")).filter(visible).length,
+      tableCells: Array.from(document.querySelectorAll("#tables td")).filter(visible).length,
+      stages: Array.from(document.querySelectorAll("#print-stages th[scope=row]")).filter(visible).length,
+      transcript: visible(document.getElementById("transcript")),
+      controls: ["timeline", "prev", "play", "key", "ring"].filter((id) => visible(document.getElementById(id))),
+      cut,
+    };
+  });
+  check(shown.inputs.includes("Key line“0x9f3C5a0E17”") && shown.inputs.includes(long), "the inputs are printed: " + shown.inputs.slice(0, 120));
+  check(shown.digits === 16 && shown.draws === 15 && shown.tableCells === 32, "every digit, draw and table entry: " + JSON.stringify(shown));
+  check(shown.stages === 11 && shown.transcript, "every stage and the transcript: " + JSON.stringify(shown));
+  check(shown.controls.length === 0, "controls left out of print: " + shown.controls);
+  check(shown.cut.length === 0, "cut in print: " + shown.cut.slice(0, 5).join(" "));
+  await page.close();
+});
+
 let passed = 0;
 let failed = 0;
 for (const t of tests) {
