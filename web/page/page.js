@@ -520,6 +520,7 @@ var nibringPage = (function () {
         '" aria-pressed="' + selected + '" aria-label="' + label + '">' + shown + '</button><span class="pos" aria-hidden="true">' + k + "</span></span>";
     });
     $("ring").innerHTML = html;
+    $("ring").classList.toggle("bin", state.view === "bin");
   }
 
   function drawBytes(s, differs) {
@@ -616,7 +617,7 @@ var nibringPage = (function () {
       if (k !== null && j === (k + 1) % m) cls.push("right");
       cells += '<span class="' + cls.join(" ") + '"><span class="v">' + (typeof value === "number" ? nibbleText(value) : value) + '</span><span class="pos">' + j + "</span></span>";
     }
-    let html = '<h3>' + (inverse ? "The inverse pass" : "The pass") + (k === null ? "" : " at position " + k) + '</h3><div class="nibbles walkrow" aria-hidden="true">' + cells + "</div>";
+    let html = '<h3>' + (inverse ? "The inverse pass" : "The pass") + (k === null ? "" : " at position " + k) + '</h3><div class="nibbles walkrow' + (state.view === "bin" ? " bin" : "") + '" aria-hidden="true">' + cells + "</div>";
     html += '<p class="small legend"><span class="key-done">done</span> <span class="key-current">at work</span> <span class="key-left">left: ' +
       (inverse ? "not yet restored" : "the previous output") + '</span> <span class="key-right">right: ' + (inverse ? "restored" : "not yet replaced") + "</span></p>";
     if (k === null) {
