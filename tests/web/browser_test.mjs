@@ -144,6 +144,14 @@ async function openPage(fragment = "") {
   return page;
 }
 
+// Clicks as a user does: the element scrolled into view and drawn first, since
+// the page's heavy views lay out only near the screen.
+async function click(page, selector) {
+  await page.$eval(selector, (e) => e.scrollIntoView({ block: "center" }));
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await page.click(selector);
+}
+
 // Sets fields in turn as typing or pasting into them does; each must leave
 // the page's mark of a finished recompute behind it.
 async function setFields(page, pairs) {
@@ -316,7 +324,7 @@ test("stepping forward and back visits every stage in order, and the stages are 
   const stageOfDump = { 0: 0, 1: 1, 2: 2, 3: 3, 4: 4, 6: 5, 9: 6, 10: 9, 11: 10 };
   const seen = [];
   for (let i = 0; i <= 10; ++i) {
-    if (i > 0) await page.click("#next");
+    if (i > 0) await click(page, "#next");
     check((await currentStage(page)) === i, "forward: current stage " + (await currentStage(page)) + ", expected " + i);
     check((await announce(page)).startsWith("Stage " + i + " of 10"), "announced: " + (await announce(page)));
     seen[i] = await stageBytes(page);
@@ -339,7 +347,7 @@ test("the marked nibbles are exactly those that differ from the stage before", a
   const page = await openPage("#key=-42&hex=00ff10ef7f80aa55&stage=0");
   let before = null;
   for (let i = 0; i <= 10; ++i) {
-    if (i > 0) await page.click("#next");
+    if (i > 0) await click(page, "#next");
     const ring = await ringValues(page);
     const bytes = await stageBytes(page);
     // The ring order: low nibble of byte i at 2i, its high nibble at 2i + 1.
@@ -366,9 +374,9 @@ test("stepping a pass one position at a time shows what each step read and wrote
   // Encryption's pass 1 reads the text after the first keystream pass (dump 1).
   const enc = substitution(ringOf(dumps[1]), F);
   sameBytes(rotateRight(enc.map((st) => st.out)), ringOf(dumps[2]), "the spec's pass 1 against the console's dump");
-  await page.click('#ring button[data-k="0"]');
+  await click(page, '#ring button[data-k="0"]');
   for (let k = 0; k < enc.length; ++k) {
-    if (k > 0) await page.click("#step-on");
+    if (k > 0) await click(page, "#step-on");
     const v = await stepValues(page);
     const st = enc[k];
     const label = "encryption pass 1, position " + k;
@@ -396,14 +404,14 @@ test("stepping a pass one position at a time shows what each step read and wrote
   check(JSON.stringify(await stepValues(linked)) === JSON.stringify(await stepValues(page)), "the link shows the same step");
   await linked.close();
   // Decryption's inverse pass 1 turns the ring left, then walks down from the last position.
-  await page.click('#timeline button[data-stage="7"]');
+  await click(page, '#timeline button[data-stage="7"]');
   const rotated = rotateLeft(ringOf(dumps[9]));
   const dec = unsubstitution(rotated, B);
   sameBytes(dec.map((st) => st.out), ringOf(dumps[3]), "the spec's inverse pass 1 gives pass 2's text back");
-  await page.click("#step-on");
+  await click(page, "#step-on");
   check((await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === String(dec.length - 1), "the inverse pass starts at the last position");
   for (const k of [dec.length - 1, dec.length - 2, 1, 0]) {
-    await page.click('#ring button[data-k="' + k + '"]');
+    await click(page, '#ring button[data-k="' + k + '"]');
     const v = await stepValues(page);
     const st = dec[k];
     const label = "decryption inverse pass 1, position " + k;
@@ -461,7 +469,7 @@ test("a keystream stage shows the stream value at every position, as the forward
   check(shown[0] === "–", "position 0 takes no stream value: " + shown[0]);
   for (let k = 1; k < m; ++k) check(first(shown[k]) === stream[k], "stream at position " + k + ": " + shown[k] + ", expected " + stream[k].toString(16));
   check(/the console's “Morv” lines/.test(await page.$eval("#stage-text", (e) => e.textContent)), "the paragraph names the console's label");
-  await page.click('#stage-text a[href="#g-morv"]');
+  await click(page, '#stage-text a[href="#g-morv"]');
   check(await page.evaluate(() => document.activeElement.id === "g-morv"), "the word's link moves to the glossary");
   check(/“Morv” is only the label the console prints/.test(await page.$eval("#g-morv + dd", (e) => e.textContent)), "the glossary says what Morv is");
   check(/stage=1/.test(page.url()), "a glossary link keeps the view in the fragment: " + page.url());
@@ -473,7 +481,7 @@ test("a link opens the same view", async () => {
   await setField(page, "key", "0x9f3C5a0E17");
   await setField(page, "line", "Grüße, ring! ☺");
   await page.select("#view", "bin");
-  for (let i = 0; i < 4; ++i) await page.click("#next");
+  for (let i = 0; i < 4; ++i) await click(page, "#next");
   const url = page.url();
   check(/#key=0x9f3C5a0E17&line=Gr%C3%BC%C3%9Fe%2C%20ring!%20%E2%98%BA&stage=4&view=bin$/.test(url), "fragment: " + url);
   const view = await page.$$eval("#stage-bytes .b", (s) => s.map((x) => x.textContent).join(" "));
@@ -553,7 +561,7 @@ test("copy puts the transcript's visible text on the clipboard", async () => {
   const page = await openPage("#key=0123456789&hex=41420043440d7f");
   const session = await browser.target().createCDPSession();
   await session.send("Browser.grantPermissions", { permissions: ["clipboardReadWrite", "clipboardSanitizedWrite"] });
-  await page.click("#copy");
+  await click(page, "#copy");
   await page.waitForFunction(() => document.getElementById("copied").textContent !== "");
   check((await page.$eval("#copied", (e) => e.textContent)) === "Copied the transcript's text.", "copy said so");
   const copied = await page.evaluate(() => navigator.clipboard.readText());
@@ -570,7 +578,7 @@ test("download hands out the console's exact bytes, control bytes included", asy
   const session = await browser.target().createCDPSession();
   await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir, eventsEnabled: true });
   const completed = new Promise((resolve) => session.on("Browser.downloadProgress", (e) => { if (e.state !== "inProgress") resolve(e.state); }));
-  await page.click("#download");
+  await click(page, "#download");
   check((await completed) === "completed", "the download completes");
   const file = path.join(dir, "nibring-transcript.txt");
   check(fs.existsSync(file), "downloaded file");
@@ -660,7 +668,7 @@ test("UTF-8 text appears as itself in the pane, and Copy gives the native progra
     const read = stringLines(want.bytes)[0];
     if (read !== undefined && !/[\u0000-\u001f\ufffd]/.test(read)) check(pane.includes(' string is ' + Buffer.from(read).length + ' "' + read + '"'), JSON.stringify(line) + ": the pane shows the line read as text");
     await page.$eval("#copied", (e) => { e.textContent = ""; });
-    await page.click("#copy");
+    await click(page, "#copy");
     await page.waitForFunction(() => document.getElementById("copied").textContent !== "");
     const copied = await page.evaluate(() => navigator.clipboard.readText());
     // Back to bytes: a control picture is its byte, ⟨xx⟩ the byte xx, all else its UTF-8.
@@ -780,7 +788,7 @@ test("keyboard: one tab stop each for the timeline and the ring, arrows, Home an
     check(/position \d+/.test(await page.$eval("#walk", (e) => e.textContent)) && (await page.$eval("#walk h3", (e) => e.textContent)).endsWith("position " + k), "ring " + key + ": the step of position " + k + " is shown");
   }
   // Next at stage 9, pressed by Enter, leaves the focus on Next.
-  await page.click('#timeline button[data-stage="9"]');
+  await click(page, '#timeline button[data-stage="9"]');
   await page.focus("#next");
   await page.keyboard.press("Enter");
   check((await currentStage(page)) === 10 && (await focused(page)).id === "next", "Enter on Next at stage 9: stage " + (await currentStage(page)) + ", focus on " + (await focused(page)).id);
@@ -843,6 +851,13 @@ test("live regions speak once the input has settled, not at every keystroke", as
 // axe-core, from the pinned package, on the page as it stands.
 const axeSource = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "node_modules/axe-core/axe.min.js"), "utf8");
 async function seriousViolations(page) {
+  // Scrolled through once, as a reader would, so that every view near the screen has been laid out.
+  await page.evaluate(async () => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    for (let y = 0; y < document.documentElement.scrollHeight; y += innerHeight / 2) { scrollTo(0, y); await frame(); }
+    scrollTo(0, 0);
+    await frame();
+  });
   if (!(await page.evaluate(() => typeof window.axe !== "undefined"))) await page.addScriptTag({ content: axeSource });
   const result = await page.evaluate(async () => {
     const r = await window.axe.run(document, { resultTypes: ["violations"] });
@@ -861,8 +876,8 @@ test("axe-core finds no serious or critical violation in any state visited", asy
     { fragment: "#key=0123456789&line=abcdef&stage=1&nibble=4&view=char" },
     { fragment: "#key=0123456789&line=abc" },
     { fragment: "#key=-%20abcd&hex=0d0a41&nibble=-1" },
-    { fragment: "#key=0123456789&line=abcdef&stage=2", act: async (page) => { await page.click("#predict"); await page.click("#step-on"); } },
-    { fragment: "#key=0123456789&line=abcdef&stage=4", act: async (page) => { await page.focus("#draws li:nth-child(4)"); await page.click("#play"); } },
+    { fragment: "#key=0123456789&line=abcdef&stage=2", act: async (page) => { await click(page, "#predict"); await click(page, "#step-on"); } },
+    { fragment: "#key=0123456789&line=abcdef&stage=4", act: async (page) => { await page.focus("#draws li:nth-child(4)"); await click(page, "#play"); } },
   ];
   for (const st of states) {
     const page = await openPage(st.fragment);
@@ -918,7 +933,7 @@ test("a flipped bit: every stage marks the nibbles that differ and the share of 
       check(rows[s][1].startsWith((100 * bits / (8 * mine[s].length)).toFixed(1) + "%"), label + ", stage " + s + ": share " + rows[s][1]);
     }
     // The ring of the stage shown marks the same nibbles.
-    await page.click('#timeline button[data-stage="3"]');
+    await click(page, '#timeline button[data-stage="3"]');
     const marked = await page.$$eval("#ring .cell", (cs) => cs.flatMap((c, k) => (c.classList.contains("differs") ? [k] : [])));
     const a = ringOf(mine[3]), b = ringOf(theirs[3]);
     check(marked.join() === a.flatMap((v, k) => (v !== b[k] ? [k] : [])).join(), label + ": the ring at stage 3 marks " + marked.join());
@@ -937,7 +952,7 @@ test("a flipped bit: every stage marks the nibbles that differ and the share of 
 test("play walks the pass position by position and on through the stages; pause holds it", async () => {
   const page = await openPage("#key=0123456789&line=abcd&stage=1");
   await page.select("#speed", "200");
-  await page.click("#play");
+  await click(page, "#play");
   check((await page.$eval("#play", (b) => b.getAttribute("aria-pressed"))) === "true", "Play is pressed");
   // The keystream stage walks from position 7 down to 0, then pass 1 from 0 up.
   const seen = [];
@@ -949,15 +964,15 @@ test("play walks the pass position by position and on through the stages; pause 
   }
   const walked = seen.filter((x) => !x.endsWith(":-"));
   check(walked.join(" ") === "1:7 1:6 1:5 1:4 1:3 1:2 1:1 1:0 2:0 2:1 2:2", "the positions played: " + seen.join(" "));
-  await page.click("#play");
+  await click(page, "#play");
   check((await page.$eval("#play", (b) => b.textContent)) === "▶ Play" && (await page.$eval("#play", (b) => b.getAttribute("aria-pressed"))) === "false", "Pause stops it");
   const held = await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k);
   await new Promise((r) => setTimeout(r, 600));
   check((await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === held && (await currentStage(page)) === 2, "paused, it holds");
   check(/^Stage 2 of 10: encryption: after pass 1; \d+ of 8 nibbles changed\. Position \d selected\.$/.test(await announce(page)), "the pause is announced: " + (await announce(page)));
   // Played to the end, it stops by itself.
-  await page.click('#timeline button[data-stage="10"]');
-  await page.click("#play");
+  await click(page, '#timeline button[data-stage="10"]');
+  await click(page, "#play");
   await page.waitForFunction(() => document.getElementById("play").getAttribute("aria-pressed") === "false", { timeout: 5000 });
   check((await currentStage(page)) === 10, "play stops at the last stage");
   await page.close();
@@ -969,21 +984,21 @@ test("predict: the result stays hidden until the learner types it, and the score
   const { F } = tablesOf(native(stdinOf(key, utf8(line))).bytes);
   const outs = substitution(ringOf(dumps[1]), F).map((st) => st.out);
   const page = await openPage("#key=" + key + "&line=" + line + "&stage=2");
-  await page.click("#predict");
+  await click(page, "#predict");
   check(await page.$eval("#ring", (e) => e.offsetParent === null), "the stage's result is hidden while predicting");
-  await page.click("#step-on");
+  await click(page, "#step-on");
   check((await page.$eval("#walk .walkrow .current .v", (e) => e.textContent)) === "?", "the nibble at work is hidden");
   const wrong = ((outs[0] + 1) % 16).toString(16);
   await page.type("#guess", wrong);
   await page.keyboard.press("Enter");
   check(/^Not quite: position 0 becomes [0-9a-f]\. Score for this visit: 0 of 1 right\.$/.test(await page.$eval("#score", (e) => e.textContent)), "a wrong guess: " + (await page.$eval("#score", (e) => e.textContent)));
   check(first(await page.$eval("#walk .walkrow .current .v", (e) => e.textContent)) === outs[0], "the answer is shown after the guess");
-  await page.click("#step-on");
+  await click(page, "#step-on");
   await page.type("#guess", outs[1].toString(16));
-  await page.click("#guess-check");
+  await click(page, "#guess-check");
   check((await page.$eval("#score", (e) => e.textContent)) === "Right: position 1 becomes " + outs[1].toString(16) + ". Score for this visit: 1 of 2 right.", "a right guess: " + (await page.$eval("#score", (e) => e.textContent)));
   check((await page.$("#guess")) === null, "no guess field once the position is answered");
-  await page.click("#predict");
+  await click(page, "#predict");
   check(await page.$eval("#ring", (e) => e.offsetParent !== null), "the result shows again once predict is off");
   await page.close();
 });
