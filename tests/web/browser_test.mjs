@@ -449,6 +449,14 @@ test("the rotation is drawn bit by bit, with the pairs that cross a nibble edge 
     check(r.bottom[0].cls === (r.k === m - 1 ? "seam" : "cross"), "position " + r.k + ": the arriving pair is marked");
   }
   check(/low pair of position 0 crosses the seam to position 15/.test(await page.$eval("#rotation", (e) => e.textContent)), "the seam said in words");
+  // Turned in motion: the arriving pairs slide in from the nibble they left, the left one in a right turn.
+  await click(page, "#turn");
+  const moving = await page.$$eval("#rotation .rot .bits:last-of-type > span", (ps) => ps.map((x) => x.className + ":" + getComputedStyle(x).animationName));
+  check(moving.filter((x) => x.startsWith("cross") || x.startsWith("seam")).every((x) => x.endsWith(":from-left")) && moving.filter((x) => x.startsWith("stay")).every((x) => x.endsWith(":none")),
+    "the crossing pairs move and the others stay: " + moving.slice(0, 4).join(" "));
+  await click(page, '#timeline button[data-stage="8"]');
+  await click(page, "#turn");
+  check((await page.$$eval("#rotation .rot .bits:last-of-type > .cross", (ps) => ps.map((x) => getComputedStyle(x).animationName))).every((n) => n === "from-right"), "a left turn slides them the other way");
   await page.close();
 });
 

@@ -673,10 +673,21 @@ var nibringPage = (function () {
       if (k === 0 || k % 16 === 0) rows += "";
     }
     box.innerHTML = "<h3>The 2-bit " + (right ? "right" : "left") + " rotation" + (right ? ", after the substitution" : ", before the walk") + "</h3>" +
+      '<p><button type="button" id="turn">↻ Turn the ring</button> <span class="small">(the crossing pairs slide to where they land)</span></p>' +
       '<p class="small">The text as one number, the highest position at the left, each nibble as its two pairs of bits, ' + (right ? "before (top) and after (bottom) the turn: " +
         "every nibble's low pair (marked) crosses the nibble edge to the right, into the high pair of the position below it; the low pair of position 0 crosses the seam to position " + (m - 1) + " (marked red)."
         : "before (top) and after (bottom) the turn: every nibble's high pair (marked) crosses the nibble edge to the left, into the low pair of the position above it; the high pair of position " + (m - 1) + " crosses the seam to position 0 (marked red).") +
       '</p><div class="rotrow">' + rows + "</div>";
+  }
+
+  // The turn in motion: the pairs that cross a nibble edge slide in from the
+  // nibble they left; the animation restarts each time.
+  function turn() {
+    const box = $("rotation");
+    box.classList.remove("turning", "left");
+    void box.offsetWidth;
+    box.classList.toggle("left", state.trace.stages[state.stage].kind === "inverse");
+    box.classList.add("turning");
   }
 
   function drawStream(t, i, s) {
@@ -867,10 +878,16 @@ var nibringPage = (function () {
     $("play").setAttribute("aria-pressed", "true");
     const tick = () => {
       if (state.predict && state.k !== null && hidden(state.k)) { stopPlay(); return; }
-      if (t.stages[state.stage].kind === "input" || !stepBy(1)) {
+      const kind = t.stages[state.stage].kind;
+      const startsInverse = kind === "inverse" && state.k === null;
+      if (kind === "input" || !stepBy(1)) {
         if (state.stage >= t.stages.length - 1) { stopPlay(); return; }
+        if (kind === "pass" && !state.turned) { state.turned = true; turn(); state.playing = setTimeout(tick, 2 * Number($("speed").value)); return; }
+        state.turned = false;
         state.k = null;
         goTo(state.stage + 1);
+      } else if (startsInverse) {
+        turn();
       }
       state.playing = setTimeout(tick, Number($("speed").value));
     };
@@ -998,6 +1015,7 @@ var nibringPage = (function () {
       roving(e, state.trace.stages[state.stage].ring.length, Number(b.dataset.k), (k) => { stopPlay(); select(k, true); });
     });
     $("walk").addEventListener("click", (e) => { if (e.target.id === "guess-check") checkGuess(); });
+    $("rotation").addEventListener("click", (e) => { if (e.target.id === "turn") turn(); });
     $("walk").addEventListener("keydown", (e) => { if (e.target.id === "guess" && e.key === "Enter") { e.preventDefault(); checkGuess(); } });
     $("draws").addEventListener("focusin", (e) => { const li = e.target.closest("li[data-upto]"); if (li) showBuilt(Number(li.dataset.upto)); });
     $("draws").addEventListener("mouseover", (e) => { const li = e.target.closest("li[data-upto]"); if (li) showBuilt(Number(li.dataset.upto)); });
