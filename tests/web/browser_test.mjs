@@ -643,7 +643,7 @@ test("a key line that is blank, a sign alone or no number gets the console's own
   const cases = [
     { key: "+", line: "abcd", want: /only a sign \(\+\): .*keeps the key at 0 .* reads the line to encrypt from the next line, the text line/, read: "abcd" },
     { key: "  -", line: "Nibbles", want: /only a sign \(-\)/, read: "Nibbles" },
-    { key: "- abcd", line: "Nibbles", want: /after the white space and the sign - comes “ ”\. .*from that character on, “ abcd”, becomes the line to encrypt; the text line is never read/, read: " abcd" },
+    { key: "- abcd", line: "Nibbles", want: /after the white space and the sign - comes a blank\. .*from that character on, “ abcd”, becomes the line to encrypt; the text line is never read/, read: " abcd" },
     { key: "  g123", line: "Nibbles", want: /comes “g”\. .*“g123”, becomes the line to encrypt/, read: "g123" },
     { key: "", line: "Nibbles!", want: /key line is blank: .* reads the key from the next line, the text line\. That line has no hex digit .* it becomes the line to encrypt/, read: "Nibbles!" },
     { key: " \t ", line: "abcd1234", want: /key line is blank: .*The text line gives the key/, entered: "00ABCD1234" },

@@ -267,7 +267,7 @@ var nibringPage = (function () {
       m.push("The key line holds only a sign (" + reading.sign + "): the console takes the sign, finds no hex digit behind it, keeps the key at 0 (key entered 0000000000) and reads the line to encrypt from the next line, the text line.");
     } else if (reading.kind === "stop") {
       m.push("The key line has no hex digit where the number starts: after the white space" + (reading.sign ? " and the sign " + reading.sign : "") +
-        " comes " + quote(reading.first) + ". The console keeps the key at 0 (key entered 0000000000), and the key line from that character on, " +
+        " comes " + ({ " ": "a blank", "\t": "a tab" }[reading.first] || quote(reading.first)) + ". The console keeps the key at 0 (key entered 0000000000), and the key line from that character on, " +
         quote(reading.rest) + ", becomes the line to encrypt; the text line is never read.");
     }
     return m;
