@@ -147,10 +147,26 @@ async function openPage(fragment = "") {
 // Clicks as a user does: the element scrolled into view and drawn first, since
 // the page's heavy views lay out only near the screen.
 async function click(page, selector) {
+  await page.bringToFront();
   await page.$eval(selector, (e) => e.scrollIntoView({ block: "center" }));
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   await page.click(selector);
 }
+
+// Brings a view near the screen, as scrolling to it does, and lets the page draw it.
+async function show(page, selector) {
+  await page.bringToFront(); // a tab behind another draws no frames
+  await page.$eval(selector, (e) => e.scrollIntoView({ block: "center" }));
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
+// Scrolls through the whole page once, as a reader would, so that every view has been drawn.
+const scrollThrough = async (page) => (await page.bringToFront(), page).evaluate(async () => {
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  for (let y = 0; y < document.documentElement.scrollHeight; y += innerHeight / 2) { scrollTo(0, y); await frame(); }
+  scrollTo(0, 0);
+  await frame();
+});
 
 // Sets fields in turn as typing or pasting into them does; each must leave
 // the page's mark of a finished recompute behind it.
@@ -361,7 +377,7 @@ test("the marked nibbles are exactly those that differ from the stage before", a
 });
 
 // The step panel's values by their names.
-const stepValues = (page) => page.$$eval("#walk dl.step dt", (dts) => Object.fromEntries(dts.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
+const stepValues = async (page) => (await show(page, "#walk"), page).$$eval("#walk dl.step dt", (dts) => Object.fromEntries(dts.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
 const first = (text) => parseInt(text, 16);
 
 test("stepping a pass one position at a time shows what each step read and wrote, in encryption and decryption", async () => {
@@ -392,6 +408,7 @@ test("stepping a pass one position at a time shows what each step read and wrote
     check(used.length === 1 && used[0].row === "F[x]" && first(used[0].col) === st.index && first(used[0].value) === st.out,
       label + ": marked entry " + JSON.stringify(used));
     // The walk row: the positions before k hold their new value, k is at work.
+    await show(page, "#walk");
     const walk = await page.$$eval("#walk .walkrow .cell", (cs) => cs.map((c) => ({ v: c.querySelector(".v").textContent, cls: c.className })));
     check(walk.every((c, j) => first(c.v) === (j <= k ? enc[j].out : ringOf(dumps[1])[j])), label + ": walk row " + walk.map((c) => c.v).join(""));
     check(/current/.test(walk[k].cls) && /left/.test(walk[(k + enc.length - 1) % enc.length].cls) && /right/.test(walk[(k + 1) % enc.length].cls), label + ": marks on the walk row");
@@ -431,6 +448,7 @@ test("the rotation is drawn bit by bit, with the pairs that cross a nibble edge 
   const dumps = dumpsOf(native(stdinOf(key, bytes)).bytes);
   const { F } = tablesOf(native(stdinOf(key, bytes)).bytes);
   const page = await openPage("#key=" + key + "&hex=" + bytes.map((b) => b.toString(16).padStart(2, "0")).join("") + "&stage=3");
+  await show(page, "#rotation");
   const rows = await page.$$eval("#rotation .rot", (rs) => rs.map((r) => {
     const [top, bottom] = r.querySelectorAll(".bits");
     const pairs = (b) => Array.from(b.children, (x) => ({ bits: x.textContent, cls: x.className }));
@@ -455,6 +473,7 @@ test("the rotation is drawn bit by bit, with the pairs that cross a nibble edge 
   check(moving.filter((x) => x.startsWith("cross") || x.startsWith("seam")).every((x) => x.endsWith(":from-left")) && moving.filter((x) => x.startsWith("stay")).every((x) => x.endsWith(":none")),
     "the crossing pairs move and the others stay: " + moving.slice(0, 4).join(" "));
   await click(page, '#timeline button[data-stage="8"]');
+  await show(page, "#rotation");
   await click(page, "#turn");
   check((await page.$$eval("#rotation .rot .bits:last-of-type > .cross", (ps) => ps.map((x) => getComputedStyle(x).animationName))).every((n) => n === "from-right"), "a left turn slides them the other way");
   await page.close();
@@ -467,6 +486,7 @@ test("a keystream stage shows the stream value at every position, as the forward
   const { F } = tablesOf(out.bytes);
   const dumps = dumpsOf(out.bytes);
   const page = await openPage("#key=" + key + "&line=" + encodeURIComponent(line) + "&stage=1");
+  await show(page, "#stream");
   const shown = await page.$$eval("#stream .walkrow .cell .v", (vs) => vs.map((v) => v.textContent));
   const ring = ringOf(dumps[0]);
   const m = ring.length;
@@ -727,6 +747,7 @@ test("no sideways scrolling from 320 px up and nothing clipped from 1024 to 1920
     for (const fragment of states) {
       await page.goto(pageUrl + fragment);
       await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+      await scrollThrough(page);
       const bad = await overflow(page);
       check(bad.length === 0, width + " px, " + fragment.slice(0, 50) + ": " + bad.join("; "));
     }
@@ -737,6 +758,7 @@ test("no sideways scrolling from 320 px up and nothing clipped from 1024 to 1920
 test("a ring of 160 nibbles stays legible: no two nibbles overlap and every label is readable", async () => {
   const page = await openPage("#key=0123456789&line=" + "x".repeat(80) + "&stage=3");
   await page.setViewport({ width: 1280, height: 900 });
+  await show(page, "#text-ring");
   const drawn = await page.evaluate(() => {
     const svg = document.getElementById("text-ring");
     const scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
@@ -793,6 +815,7 @@ test("keyboard: one tab stop each for the timeline and the ring, arrows, Home an
     check(f.inRing && Number(f.k) === k && f.pressed === "true", "ring " + key + ": focus " + JSON.stringify(f) + ", expected position " + k + " focused and selected");
     const selected = await page.$$eval('#ring button[aria-pressed="true"]', (b) => b.map((x) => x.dataset.k));
     check(selected.join() === String(k), "ring " + key + ": one selected nibble, " + selected.join());
+    await show(page, "#walk");
     check(/position \d+/.test(await page.$eval("#walk", (e) => e.textContent)) && (await page.$eval("#walk h3", (e) => e.textContent)).endsWith("position " + k), "ring " + key + ": the step of position " + k + " is shown");
   }
   // Next at stage 9, pressed by Enter, leaves the focus on Next.
@@ -859,13 +882,7 @@ test("live regions speak once the input has settled, not at every keystroke", as
 // axe-core, from the pinned package, on the page as it stands.
 const axeSource = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "node_modules/axe-core/axe.min.js"), "utf8");
 async function seriousViolations(page) {
-  // Scrolled through once, as a reader would, so that every view near the screen has been laid out.
-  await page.evaluate(async () => {
-    const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-    for (let y = 0; y < document.documentElement.scrollHeight; y += innerHeight / 2) { scrollTo(0, y); await frame(); }
-    scrollTo(0, 0);
-    await frame();
-  });
+  await scrollThrough(page);
   if (!(await page.evaluate(() => typeof window.axe !== "undefined"))) await page.addScriptTag({ content: axeSource });
   const result = await page.evaluate(async () => {
     const r = await window.axe.run(document, { resultTypes: ["violations"] });
@@ -995,6 +1012,7 @@ test("predict: the result stays hidden until the learner types it, and the score
   await click(page, "#predict");
   check(await page.$eval("#ring", (e) => e.offsetParent === null), "the stage's result is hidden while predicting");
   await click(page, "#step-on");
+  await show(page, "#walk");
   check((await page.$eval("#walk .walkrow .current .v", (e) => e.textContent)) === "?", "the nibble at work is hidden");
   const wrong = ((outs[0] + 1) % 16).toString(16);
   await page.type("#guess", wrong);
@@ -1002,6 +1020,7 @@ test("predict: the result stays hidden until the learner types it, and the score
   check(/^Not quite: position 0 becomes [0-9a-f]\. Score for this visit: 0 of 1 right\.$/.test(await page.$eval("#score", (e) => e.textContent)), "a wrong guess: " + (await page.$eval("#score", (e) => e.textContent)));
   check(first(await page.$eval("#walk .walkrow .current .v", (e) => e.textContent)) === outs[0], "the answer is shown after the guess");
   await click(page, "#step-on");
+  await show(page, "#walk");
   await page.type("#guess", outs[1].toString(16));
   await click(page, "#guess-check");
   check((await page.$eval("#score", (e) => e.textContent)) === "Right: position 1 becomes " + outs[1].toString(16) + ". Score for this visit: 1 of 2 right.", "a right guess: " + (await page.$eval("#score", (e) => e.textContent)));

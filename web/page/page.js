@@ -727,10 +727,11 @@ var nibringPage = (function () {
     drawBytes(s, differs);
     drawRing(s, changed, differs);
     const steps = stepsOf(t, s);
-    drawWalk(t, i, s, steps);
-    drawRotation(t, i, s, steps);
-    drawStream(t, i, s);
-    drawTextRing(s, changed, differs);
+    // The heavy views are drawn when near the screen, else as soon as they come near it.
+    lazy("walk", () => drawWalk(t, i, s, steps), () => drawTables(t, null));
+    lazy("rotation", () => drawRotation(t, i, s, steps));
+    lazy("stream", () => drawStream(t, i, s));
+    lazy("ring-drawn", () => drawTextRing(s, changed, differs));
     const lineup = $("lineup");
     lineup.textContent = "";
     if (s.decrypting) {
@@ -744,6 +745,26 @@ var nibringPage = (function () {
       const b = document.querySelector('#ring button[data-k="' + focusK + '"]');
       if (b) b.focus();
     }
+  }
+
+  // A view the browser skips (content-visibility, far from the screen) is
+  // drawn once it comes near; until then it keeps its last drawing.
+  const skipped = {};
+  const pending = {};
+  function lazy(id, draw, meanwhile) {
+    if (skipped[id]) {
+      pending[id] = draw;
+      if (meanwhile) meanwhile();
+      return;
+    }
+    delete pending[id];
+    draw();
+  }
+  function watchLazy(id) {
+    $(id).addEventListener("contentvisibilityautostatechange", (e) => {
+      skipped[id] = e.skipped;
+      if (!e.skipped && pending[id]) { const draw = pending[id]; delete pending[id]; draw(); }
+    });
   }
 
   // What the live region says about the stage shown; while playing it waits for the pause.
@@ -816,7 +837,8 @@ var nibringPage = (function () {
     if (state.k !== null && (!t.stages.length || state.k >= t.stages[0].ring.length)) state.k = null;
     state.revealed.clear();
     drawInputs(t);
-    drawSchedule(t);
+    // The schedule depends on the key alone: a new line leaves it as drawn.
+    if (t.keyUsed !== state.scheduleKey) { drawSchedule(t); state.scheduleKey = t.keyUsed; }
     computeFlipped(t);
     drawTimeline(t);
     drawStage(Boolean(settled));
@@ -1016,6 +1038,7 @@ var nibringPage = (function () {
     });
     $("walk").addEventListener("click", (e) => { if (e.target.id === "guess-check") checkGuess(); });
     $("rotation").addEventListener("click", (e) => { if (e.target.id === "turn") turn(); });
+    for (const id of ["walk", "rotation", "stream", "ring-drawn"]) watchLazy(id);
     $("walk").addEventListener("keydown", (e) => { if (e.target.id === "guess" && e.key === "Enter") { e.preventDefault(); checkGuess(); } });
     $("draws").addEventListener("focusin", (e) => { const li = e.target.closest("li[data-upto]"); if (li) showBuilt(Number(li.dataset.upto)); });
     $("draws").addEventListener("mouseover", (e) => { const li = e.target.closest("li[data-upto]"); if (li) showBuilt(Number(li.dataset.upto)); });
