@@ -95,6 +95,13 @@ for (let round = 0; round < 2; ++round) {
       const [redraw, frame] = await recomputeMs(page, input);
       line += "; " + label + " input event to redrawn page " + redraw.toFixed(1) + " ms, to the next frame " + frame.toFixed(1) + " ms";
     }
+    // The same with the stages on the screen instead of the fields, every view of the stage drawn at once.
+    await page.evaluate(async () => {
+      document.getElementById("ring").scrollIntoView({ block: "start" });
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    });
+    const [redraw, frame] = await recomputeMs(page, inputs["80-byte line"]);
+    line += "; 80-byte line with the stages on screen " + redraw.toFixed(1) + " ms, to the next frame " + frame.toFixed(1) + " ms";
     console.log(line + " (medians of " + EDITS + ")");
     await page.close();
   }
