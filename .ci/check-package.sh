@@ -20,6 +20,19 @@ fail() {
 known=tests/model/known/abcd
 # run_known LABEL COMMAND...: the known transcript's input in, its output and
 # status expected.
+# handout_in DIR WHERE: the handout (where pandoc made it) is in DIR, and every
+# page it links to is there beside it.
+handout_in() {
+  local dir=$1 where=$2 link
+  [ -f build/doc/reading-a-run.html ] || { echo "   no pandoc: $where has no handout"; return; }
+  [ -s "$dir/reading-a-run.html" ] || { fail "reading-a-run.html is not in $where"; return; }
+  for link in $(grep -o 'href="[^"#]*' "$dir/reading-a-run.html" | sed 's/^href="//'); do
+    case $link in http:* | https:* | mailto:*) continue ;; esac
+    [ -e "$dir/$link" ] || fail "the handout in $where links to $link, which is not beside it"
+  done
+  echo "   $where: the handout and the pages it links to"
+}
+
 run_known() {
   local label=$1 status
   shift
@@ -66,6 +79,7 @@ for file in usr/share/doc/nibring/copyright \
   usr/share/doc/nibring/changelog.gz usr/share/doc/nibring/README.md; do
   [ -s "$root/$file" ] || fail "$file is not in the package"
 done
+handout_in "$root/usr/share/doc/nibring" "the .deb"
 # The browser page goes in when the web preset has built it.
 if [ -f build-web/nibring.html ]; then
   cmp -s build-web/nibring.html "$root/usr/share/nibring/nibring.html" &&
@@ -103,6 +117,7 @@ done
 for file in README.md LICENSE; do
   [ -s "$work/zip/$top/$file" ] || fail "$file is not in the .zip"
 done
+handout_in "$work/zip/$top" "the .zip"
 mkdir -p "$WINEPREFIX"
 wineserver -p
 run_known "nibring.exe from the .zip under wine" wine "$work/zip/$top/nibring.exe"

@@ -3,11 +3,14 @@
 //
 // usage: nibring_handout TEMPLATE HANDOUT          (writes HANDOUT)
 //        nibring_handout --check TEMPLATE HANDOUT  (status 1 if it differs)
+// The diagrams go beside it, into handout/ next to HANDOUT.
 #include "handout_text.hpp"
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -41,13 +44,27 @@ int main(int argc, char** argv) {
     const char* template_path = argv[check ? 2 : 1];
     const char* handout_path = argv[check ? 3 : 2];
     std::string text;
+    std::map<std::string, std::string> pictures;
     try {
         text = handout::fill(slurp(template_path), handout::placeholders());
+        pictures = handout::diagrams();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "nibring_handout: %s\n", e.what());
         return 2;
     }
+    const std::filesystem::path folder =
+        std::filesystem::path(handout_path).parent_path() / "handout";
     if (check) {
+        for (const auto& [name, svg] : pictures) {
+            const std::string path = (folder / name).string();
+            if (slurp(path.c_str()) != svg) {
+                std::fprintf(stderr,
+                             "%s is not the diagram the program draws; rewrite it with: "
+                             "cmake --build build --target handout-md\n",
+                             path.c_str());
+                return 1;
+            }
+        }
         const std::string committed = slurp(handout_path);
         if (committed != text) {
             std::fprintf(stderr,
@@ -58,6 +75,13 @@ int main(int argc, char** argv) {
         }
         std::printf("%s: every worked value is what the program computes\n", handout_path);
         return 0;
+    }
+    for (const auto& [name, svg] : pictures) {
+        std::ofstream picture(folder / name, std::ios::binary);
+        picture << svg;
+        if (!picture) {
+            return 2;
+        }
     }
     std::ofstream out(handout_path, std::ios::binary);
     out << text;

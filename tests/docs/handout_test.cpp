@@ -210,3 +210,31 @@ TEST(HandoutText, ManualPageQuotesTheProgram) {
 }
 
 } // namespace
+
+namespace {
+
+// The handout's table of the key-line rule: each row's key entered, key used
+// and line to encrypt are the model's for that key line followed by abcd.
+TEST(HandoutText, KeyLineRuleTableIsTheModels) {
+    const std::string table = handout::placeholders().at("rule_table");
+    for (const char* key : {"secret", "decade", "g123"}) {
+        const std::string input = model::text_mode(std::string(key) + "\nabcd\n");
+        std::size_t pos = 0;
+        const std::uint64_t entered = model::key_entered(model::read_key(input, pos));
+        const std::vector<std::uint8_t> line = model::read_line(input, pos);
+        char row[160];
+        std::snprintf(row, sizeof row, "| `%s` | `%010llX` | `%011llX` | `%s` |", key,
+                      static_cast<unsigned long long>(entered),
+                      static_cast<unsigned long long>(model::key_used(entered)),
+                      std::string(line.begin(), line.end()).c_str());
+        EXPECT_NE(table.find(row), std::string::npos) << "no row " << row << " in\n" << table;
+    }
+    // Only the lines that take no digit get the note.
+    EXPECT_NE(table.find("`decade` | `0000DECADE` | `10000DECADE` | `abcd` | none"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("`secret` | one line |"), std::string::npos) << table;
+    EXPECT_NE(table.find("`g123` | one line |"), std::string::npos) << table;
+}
+
+} // namespace

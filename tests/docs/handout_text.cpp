@@ -7,8 +7,10 @@
 #endif
 
 #include "console/console.hpp"
+#include "diffusion.hpp"
 #include "handout_values.hpp"
 #include "runner.hpp"
+#include "worksheet.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -629,7 +631,148 @@ void add_exercises(std::map<std::string, std::string>& v, const worked_run& run)
     v["ex5_out"] = nibble_hex(static_cast<unsigned>(s.out));
 }
 
+// The key of exercises 2 and 3, whose values the text does not work out.
+constexpr std::string_view OTHER_KEY = "0000000001";
+
+// A transcript line that starts with prefix, without its trailing blank.
+std::string line_starting(const std::string& out, std::string_view prefix) {
+    for (const std::string& line : lines_of(out)) {
+        if (line.rfind(prefix, 0) == 0) {
+            return line.substr(0, line.find_last_not_of(' ') + 1);
+        }
+    }
+    throw std::runtime_error("handout: no transcript line starts with " + std::string(prefix));
+}
+
+void add_lab(std::map<std::string, std::string>& v, const worked_run& run) {
+    const int n = static_cast<int>(run.line.size());
+    v["last_k_1"] = std::to_string(2 * n - 2);
+    v["line_number"] = integer_view(run.line);
+
+    // The decryption step's input: the keystream pass's output, rotated left.
+    const bytes& from = find_stage(run.decryption, nibring::stage::keystream_out, 0, 0).text;
+    nibring::line_buffer buffer{};
+    std::uint8_t* const t = nibring::text_of(buffer);
+    std::copy(from.begin(), from.end(), t);
+    nibring::rotate_left(t, n);
+    v["inv_rotated"] = dump(bytes(t, t + n));
+
+    // One nibble, high(0), through the five stages of encryption.
+    std::string rows = "| stage | the text | high(0), ring position 1 |\n| --- | --- | --- |\n";
+    rows += "| as read | " + spaced(run.line) + " | " +
+            nibble_hex(static_cast<unsigned>(ring_nibble(run.line, 1))) + " |\n";
+    const char* names[] = {"1: keystream pass", "2: pass 1", "3: pass 2", "4: pass 3",
+                           "5: keystream pass"};
+    std::size_t shown = 0;
+    for (const shown_stage& st : run.encryption) {
+        if (st.at == nibring::stage::keystream_out || st.at == nibring::stage::pass_done) {
+            rows += std::string("| ") + names[shown++] + " | " + spaced(st.text) + " | " +
+                    nibble_hex(static_cast<unsigned>(ring_nibble(st.text, 1))) + " |\n";
+        }
+    }
+    if (shown != 5) {
+        throw std::runtime_error("handout: encryption did not show five stages");
+    }
+    rows.pop_back();
+    v["nibble_trace"] = rows;
+
+    // The key-line rule on three key lines, each with abcd as the next line.
+    // Indented to stand inside the answer's list item.
+    std::string rule = "   | key line | key entered | key used | line to encrypt | note |\n"
+                       "   | --- | --- | --- | --- | --- |\n";
+    for (const char* key : {"secret", "decade", "g123"}) {
+        const testsupport::Outcome o = testsupport::run_in_process(std::string(key) + "\nabcd\n");
+        const std::string entered = line_starting(o.out, " key entered is ");
+        const std::string used = line_starting(o.out, " key used is ");
+        const std::string shown_line = line_starting(o.out, " string is ");
+        const std::size_t quote = shown_line.find('"');
+        rule += std::string("   | `") + key + "` | `" + entered.substr(entered.rfind(' ') + 1) +
+                "` | `" + used.substr(used.rfind(' ') + 1) + "` | `" +
+                shown_line.substr(quote + 1, shown_line.size() - quote - 2) + "` | " +
+                (o.err.empty() ? "none" : "one line") + " |\n";
+    }
+    rule.pop_back();
+    v["rule_table"] = rule;
+
+    // Exercises 2 and 3: the digits and tables of another key.
+    const worked_run other = work_out(OTHER_KEY, "abcd");
+    v["other_key"] = std::string(OTHER_KEY);
+    v["other_used"] = key_hex(other.used, 11);
+    std::string digits;
+    unsigned long long weight = 1;
+    unsigned long long sum = 0;
+    std::string terms;
+    for (unsigned i = 0; i < 16; ++i) {
+        digits += " " + nibble_hex(other.remainder[i]);
+        if (other.remainder[i] != 0) {
+            terms += terms.empty() ? "" : " + ";
+            terms += std::to_string(other.remainder[i]) + " × " + decimal(weight);
+        }
+        sum += other.remainder[i] * weight;
+        weight *= i < 14 ? 15 - i : 1;
+    }
+    if (static_cast<std::int64_t>(sum) != other.used) {
+        throw std::runtime_error("handout: the other key's digits do not add up");
+    }
+    v["other_digits"] = digits;
+    v["other_terms"] = terms;
+    v["other_sum"] = decimal(sum);
+    v["other_forward"] = cycle_line(other.forward);
+    v["other_backward"] = cycle_line(other.backward);
+    v["other_F7"] = nibble_hex(other.forward[7]);
+    v["other_B7"] = nibble_hex(other.backward[7]);
+
+    // Exercise: the substitution step at k = 1 of pass 1.
+    const nibring::substitution_step& s = find_step(run, false, 1, 1);
+    v["exs_left"] = nibble_hex(static_cast<unsigned>(s.left));
+    v["exs_in"] = nibble_hex(static_cast<unsigned>(s.in));
+    v["exs_right"] = nibble_hex(static_cast<unsigned>(s.right));
+    v["exs_xor"] = nibble_hex(static_cast<unsigned>(s.left ^ s.in));
+    v["exs_sum"] = std::to_string(s.right + (s.left ^ s.in));
+    v["exs_index"] = nibble_hex(s.index);
+    v["exs_out"] = nibble_hex(static_cast<unsigned>(s.out));
+
+    // Exercise: the rotation of positions 2 and 3 into position 2.
+    const unsigned low = static_cast<unsigned>(ring_nibble(run.substituted_1, 2));
+    const unsigned high = static_cast<unsigned>(ring_nibble(run.substituted_1, 3));
+    const unsigned rotated = static_cast<unsigned>(ring_nibble(run.rotated_1, 2));
+    v["exr_low"] = nibble_hex(low);
+    v["exr_high"] = nibble_hex(high);
+    v["exr_low_bits"] = nibble_bits(low);
+    v["exr_high_bits"] = nibble_bits(high);
+    v["exr_out_bits"] = nibble_bits(rotated);
+    v["exr_out"] = nibble_hex(rotated);
+
+    // The avalanche exercise's answer: the tool's own table for this run.
+    diffusion::plan plan;
+    plan.fixed_key = true;
+    plan.key = diffusion::read_key_text(KEY_LINE);
+    plan.fixed_line = true;
+    plan.line.assign(LINE.begin(), LINE.end());
+    const std::string table = diffusion::format_table(plan, diffusion::run_plan(plan));
+    std::string indented;
+    for (const std::string& line : lines_of(table)) {
+        indented += line.empty() ? "\n" : "   " + line + "\n";
+    }
+    v["diffusion_table"] = "   ```\n" + indented + "   ```";
+}
+
 } // namespace
+
+std::map<std::string, std::string> diagrams() {
+    const worksheet::run_values v = worksheet::work_out(KEY_LINE, LINE);
+    if (!worksheet::complete(v)) {
+        throw std::runtime_error("handout: the worksheet's run did not complete");
+    }
+    const worksheet::bytes before = worksheet::substituted_1(v);
+    const worksheet::bytes after = worksheet::encryption_texts(v)[1];
+    const int low = worksheet::ring_nibble(before, 0);
+    const int high = worksheet::ring_nibble(before, 1);
+    const int rotated = worksheet::ring_nibble(after, 0);
+    return {{"cycle.svg", worksheet::cycle_svg(&v.forward)},
+            {"ring.svg", worksheet::ring_svg(static_cast<int>(v.line.size()), &v.line)},
+            {"rotation.svg", worksheet::rotation_svg(&low, &high, &rotated)}};
+}
 
 std::map<std::string, std::string> placeholders() {
     const worked_run run = work_out(KEY_LINE, LINE);
@@ -652,6 +795,7 @@ std::map<std::string, std::string> placeholders() {
     add_strength(v);
     add_search(v);
     add_exercises(v, run);
+    add_lab(v, run);
     return v;
 }
 

@@ -2,12 +2,14 @@
 # Installs the build into a temporary prefix, checks that the program and its
 # manual page land there, runs the installed program on a fixed input and
 # holds its transcript to an expected one, checks that every installed tool has
-# its page, and renders every page with warnings on.
+# its page, and renders every page with warnings on. Every HTML document
+# installed under DOCDIR must be well-formed and every link in it must reach a file
+# that is installed beside it.
 #
-# usage: install_test.sh CMAKE BINARY_DIR BINDIR MANDIR KNOWN_DIR
+# usage: install_test.sh CMAKE BINARY_DIR BINDIR MANDIR KNOWN_DIR DOCDIR
 set -u
 
-cmake=$1 build=$2 bindir=$3 mandir=$4 known=$5
+cmake=$1 build=$2 bindir=$3 mandir=$4 known=$5 docdir=${6:-share/doc/nibring}
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -112,6 +114,31 @@ for page in "$tmp/prefix/$mandir"/man1/*.1; do
         echo "SKIP: man not found (Debian package man-db); man -l not checked"
     fi
 done
+
+# The installed documents: well-formed, and their links resolve where they are.
+for html in "$tmp/prefix/$docdir"/*.html; do
+    [ -f "$html" ] || continue
+    if command -v xmllint >/dev/null 2>&1; then
+        xmllint --noout "$html" >"$tmp/xmllint.log" 2>&1 ||
+            { fail "$html is not well-formed:"; head -n 5 "$tmp/xmllint.log"; }
+    else
+        echo "SKIP: xmllint not found (Debian package libxml2-utils); HTML not checked"
+    fi
+    for link in $(grep -o 'href="[^"#]*' "$html" | sed 's/^href="//'); do
+        case $link in http:* | https:* | mailto:* | data:*) continue ;; esac
+        [ -e "$(dirname "$html")/$link" ] || fail "$(basename "$html") links to $link, not installed beside it"
+    done
+    grep -q 'src="handout/' "$html" && fail "$(basename "$html") refers to its diagrams instead of carrying them"
+done
+# The worksheet tool, as installed: a document that parses as XML.
+worksheet=$tmp/prefix/$bindir/nibring-worksheet
+if [ -x "$worksheet" ]; then
+    "$worksheet" --key 0123456789 --line abcd --answers >"$tmp/answers.html" ||
+        fail "installed nibring-worksheet: status $?"
+    if command -v xmllint >/dev/null 2>&1; then
+        xmllint --noout "$tmp/answers.html" || fail "the installed worksheet tool's answers are not well-formed"
+    fi
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

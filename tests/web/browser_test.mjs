@@ -10,7 +10,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
-import puppeteer from "puppeteer-core";
+import { Failure, check, launchBrowser, runTests } from "./harness.mjs";
 
 const args = Object.fromEntries(
   process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
@@ -119,17 +119,7 @@ function generator(seed) {
 
 // ---- the browser --------------------------------------------------------------
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "nibring-chromium-"));
-const browser = await puppeteer.launch({
-  executablePath: "/usr/bin/chromium",
-  headless: false, // the --headless below is the system browser's own
-  userDataDir: profile,
-  args: [
-    "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync",
-    ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : []),
-  ],
-});
+const browser = await launchBrowser();
 
 async function openPage(fragment = "") {
   const page = await browser.newPage();
@@ -222,8 +212,6 @@ const currentStage = (page) => page.$eval('#timeline button[aria-current="step"]
 
 const tests = [];
 const test = (name, body) => tests.push({ name, body });
-class Failure extends Error {}
-function check(ok, message) { if (!ok) throw new Failure(message); }
 function sameBytes(got, want, what) {
   if (got.length !== want.length || got.some((b, i) => b !== want[i])) {
     throw new Failure(what + " differ\n  page:   " + hexOf(got) + "\n  native: " + hexOf(want));
@@ -1062,20 +1050,4 @@ test("print holds the inputs, every table whole and every stage", async () => {
   await page.close();
 });
 
-let passed = 0;
-let failed = 0;
-for (const t of tests) {
-  const started = Date.now();
-  try {
-    await t.body();
-    ++passed;
-    console.log("ok     " + t.name + " (" + (Date.now() - started) + " ms)");
-  } catch (e) {
-    ++failed;
-    console.log("FAILED " + t.name + "\n       " + String(e instanceof Failure ? e.message : e.stack).replace(/\n/g, "\n       "));
-  }
-}
-await browser.close();
-fs.rmSync(profile, { recursive: true, force: true });
-console.log(passed + " passed, " + failed + " failed");
-process.exit(failed === 0 ? 0 : 1);
+await runTests(browser, tests);

@@ -1,5 +1,6 @@
 // What the companion tools share, written once: hex and cycle rendering,
-// decimal option values, and the terminal they may draw progress on.
+// decimal option values, the atomic file write, and the terminal they may
+// draw progress on.
 #pragma once
 
 #include "schedule/schedule.hpp"
@@ -26,6 +27,11 @@ std::optional<std::uint64_t> whole_number(std::string_view text);
 // Empty when text is a whole number from low to high, else why not, in words
 // an option's error line can end with.
 std::string whole_number_refusal(std::string_view text, std::uint64_t low, std::uint64_t high);
+
+// Writes content to path through a temporary file in the same folder that is
+// then renamed into place, so that path never holds half a file. Empty on
+// success, else why not, in words an error line can end with.
+std::string write_file_atomically(const std::string& path, std::string_view content);
 
 // Whether standard error is a terminal, so that a progress line may be drawn
 // there and wiped again.

@@ -1,0 +1,254 @@
+// nibring-worksheet: the command line of the worksheet tool.
+// g++ 12 reports -Wrestrict inside std::string's operator+ on short strings
+// (GCC bug 105329); this file builds its text by concatenation.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
+#include "common.hpp"
+#include "console/console.hpp"
+#include "worksheet.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr const char* PROGRAM = "nibring-worksheet";
+
+constexpr const char* DESCRIPTION =
+    R"(Writes a printable HTML worksheet for one run of nibring: the key line and the
+line to encrypt, blank tables to fill in by hand (the key window, the remainder
+digits, the pool draws, the forward and backward tables, the first keystream
+values, one substitution step, the rotation of one pair, one inverse step, the
+passes) and diagrams of the cycle, the ring and the rotation. --answers writes
+the answer sheet for the same run, every value recorded from the program's own
+code. --class writes a whole class set, a key and a line for each student.
+)";
+
+constexpr const char* FOOTER =
+    R"(With --class, DIR receives worksheets.html (one worksheet per student, each on
+its own pages) and answers.html (the teacher's answer sheets, in the same order).
+Each student's key and line are drawn from the seed, which every sheet prints:
+the same seed and class list give the same set again.
+
+Exit status: 0 on success, 2 for a bad option, a line the cipher refuses, or a
+file that cannot be read or written.)";
+
+// Each value goes to the run as one typed line.
+CLI::Validator one_line() {
+    return {[](std::string& text) {
+                return text.find_first_of("\r\n") == std::string::npos
+                           ? std::string()
+                           : std::string("must be one line");
+            },
+            ""};
+}
+
+// A blank key line would make the run read the key from the line after it.
+CLI::Validator key_text() {
+    return {[](std::string& text) {
+                return text.find_first_not_of(" \t\v\f") == std::string::npos
+                           ? std::string("must hold something besides white space")
+                           : std::string();
+            },
+            ""};
+}
+
+CLI::Validator line_text() {
+    return {[](std::string& text) {
+                if (text.size() < nibring::MIN_CIPHER_LENGTH ||
+                    text.size() > static_cast<std::size_t>(nibring::MAX_LINE)) {
+                    return "takes 4 to 80 characters, not " + std::to_string(text.size());
+                }
+                return std::string();
+            },
+            ""};
+}
+
+CLI::Validator seed_number() {
+    return {
+        [](std::string& text) { return toolsupport::whole_number_refusal(text, 0, UINT64_MAX); },
+        ""};
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
+    return 2;
+}
+
+int write_out(const std::string& path, const std::string& content) {
+    if (path.empty()) {
+        std::fwrite(content.data(), 1, content.size(), stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+            return fail("cannot write the standard output");
+        }
+        return 0;
+    }
+    const std::string why = toolsupport::write_file_atomically(path, content);
+    return why.empty() ? 0 : fail("cannot write " + path + ": " + why);
+}
+
+bool read_file(const std::string& path, std::string& content, std::string& why) {
+    errno = 0;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        why = errno != 0 ? std::strerror(errno) : "cannot open it";
+        return false;
+    }
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        content.append(buffer, got);
+    }
+    const bool failed = std::ferror(f) != 0;
+    why = failed ? (errno != 0 ? std::strerror(errno) : "read error") : "";
+    std::fclose(f);
+    return !failed;
+}
+
+int one_sheet(const std::string& key, const std::string& line, bool answers,
+              const std::string& output) {
+    const worksheet::run_values v = worksheet::work_out(key, line);
+    const std::string why = worksheet::refusal(v);
+    if (!why.empty()) {
+        return fail(why);
+    }
+    return write_out(output, worksheet::render_document(v, answers));
+}
+
+int class_set(const std::string& list, const std::string& dir, std::uint64_t seed) {
+    std::string content;
+    std::string why;
+    if (!read_file(list, content, why)) {
+        return fail("cannot read " + list + ": " + why);
+    }
+    const std::vector<std::string> names = worksheet::names_of(content);
+    if (names.empty()) {
+        return fail(list + " holds no names (one student's name a line)");
+    }
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
+    if (made) {
+        return fail("cannot make the folder " + dir + ": " + made.message());
+    }
+
+    const std::vector<worksheet::student_run> set = worksheet::draw_class(names, seed);
+    std::vector<worksheet::run_values> runs;
+    runs.reserve(set.size());
+    for (const worksheet::student_run& s : set) {
+        runs.push_back(worksheet::work_out(s.key_line, s.text_line));
+        const std::string refused = worksheet::refusal(runs.back());
+        if (!refused.empty()) {
+            return fail(s.name + ": " + refused);
+        }
+    }
+    std::vector<worksheet::sheet> sheets;
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        sheets.push_back({&runs[i], {set[i].name, std::to_string(seed), "nibring worksheet"}});
+    }
+    const std::filesystem::path folder(dir);
+    const std::string worksheets = (folder / "worksheets.html").string();
+    const std::string answers = (folder / "answers.html").string();
+    const std::string title = "nibring worksheets, seed " + std::to_string(seed);
+    if (const int status = write_out(worksheets, worksheet::render_set(sheets, false, title));
+        status != 0) {
+        return status;
+    }
+    if (const int status =
+            write_out(answers, worksheet::render_set(sheets, true, title + " (answers)"));
+        status != 0) {
+        return status;
+    }
+    std::printf("seed %llu: %zu worksheets in %s, the answers in %s\n",
+                static_cast<unsigned long long>(seed), set.size(), worksheets.c_str(),
+                answers.c_str());
+    return std::fflush(stdout) == 0 ? 0 : fail("cannot write the standard output");
+}
+
+int run(int argc, char** argv) {
+    CLI::App app{DESCRIPTION, PROGRAM};
+    app.footer(FOOTER);
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
+    std::string key;
+    std::string line;
+    std::string output;
+    std::string list;
+    std::string dir;
+    std::string seed_text;
+    bool answers = false;
+
+    auto* key_option = app.add_option("--key", key, "The key line, read as nibring reads it")
+                           ->type_name("K")
+                           ->check(one_line())
+                           ->check(key_text());
+    auto* line_option = app.add_option("--line", line, "The line to encrypt, 4 to 80 characters")
+                            ->type_name("L")
+                            ->check(one_line())
+                            ->check(line_text());
+    auto* answers_flag =
+        app.add_flag("--answers", answers, "Write the answer sheet instead of the worksheet");
+    auto* output_option =
+        app.add_option("--output", output, "Write to FILE instead of the standard output")
+            ->type_name("FILE");
+    auto* class_option = app.add_option("--class", list, "A class list, one student's name a line")
+                             ->type_name("FILE");
+    auto* dir_option =
+        app.add_option("--output-dir", dir, "With --class: the folder for the class set")
+            ->type_name("DIR");
+    auto* seed_option = app.add_option("--seed", seed_text,
+                                       "With --class: the seed of the keys and lines\n"
+                                       "(default: drawn, and printed on every sheet)")
+                            ->type_name("N")
+                            ->check(seed_number());
+    key_option->needs(line_option);
+    line_option->needs(key_option);
+    class_option->excludes(key_option)->excludes(line_option)->excludes(answers_flag);
+    class_option->excludes(output_option)->needs(dir_option);
+    dir_option->needs(class_option);
+    seed_option->needs(class_option);
+
+    try {
+        app.parse(argc, argv);
+        if (class_option->count() == 0 && key_option->count() == 0) {
+            throw CLI::RequiredError("--key and --line, or --class");
+        }
+    } catch (const CLI::ParseError& e) {
+        if (app.exit(e) != 0) {
+            return 2;
+        }
+        return std::fflush(stdout) == 0 ? 0 : fail("cannot write the standard output");
+    }
+
+    if (class_option->count() > 0) {
+        std::uint64_t seed = 0;
+        if (seed_option->count() > 0) {
+            seed = *toolsupport::whole_number(seed_text);
+        } else {
+            // Short enough to copy from a sheet by hand.
+            std::random_device device;
+            seed = device() % 1000000000U;
+        }
+        return class_set(list, dir, seed);
+    }
+    return one_sheet(key, line, answers, output);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", PROGRAM, e.what());
+        return 2;
+    }
+}
