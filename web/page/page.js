@@ -328,13 +328,12 @@ var nibringPage = (function () {
 
     let draws = "";
     let from = 0;
-    t.draws.forEach((d, n) => {
+    t.draws.forEach((d) => {
       const what = d.digit < 14 ? "digit " + d.digit + " = " + hex1(t.remainder[d.digit]) + ": position " + d.pick + " of " + d.poolSize + " " : "the last candidate: ";
       const pool = d.pool.map((v, i) => (i === d.pick ? '<span class="chosen">' : "<span>") + hex1(v) + "</span>").join("");
       draws += '<li tabindex="0" data-upto="' + (d.digit + 1) + '" title="after ' + hex1(from) + " comes " + hex1(d.chosen) + '">' + what +
         '<span class="pool">' + pool + "</span> ⇒ " + hex1(from) + " → " + hex1(d.chosen) + "</li>";
       from = d.chosen;
-      void n;
     });
     $("draws").innerHTML = draws;
 
@@ -670,7 +669,6 @@ var nibringPage = (function () {
       const seamTo = right ? k === m - 1 : k === 0;
       rows += '<span class="rot' + (k === state.k ? " selected" : "") + '"><span class="pos">' + k + '</span><span class="bits">' +
         pairs(from[k], !right, right, seamFrom) + '</span><span class="arrow">↓</span><span class="bits">' + pairs(to[k], right, !right, seamTo) + "</span></span>";
-      if (k === 0 || k % 16 === 0) rows += "";
     }
     box.innerHTML = "<h3>The 2-bit " + (right ? "right" : "left") + " rotation" + (right ? ", after the substitution" : ", before the walk") + "</h3>" +
       '<p><button type="button" id="turn">↻ Turn the ring</button> <span class="small">(the crossing pairs slide to where they land)</span></p>' +
