@@ -27,6 +27,9 @@ var nibringPage = (function () {
     view: "hex",
     k: null,          // the ring position selected: the step shown
     linkNotes: [],    // what the link held that the page could not take as it was
+    linkNibble: null, // a link's nibble=, taken once the ring's length is known
+    scheduleKey: null, // the key used that the schedule shows
+    turned: false,    // while playing: the pass's rotation has been turned
     trace: null,
     flip: { what: "", bit: 0 },
     flipped: null,    // { trace, error } of the run with the bit flipped
@@ -187,7 +190,7 @@ var nibringPage = (function () {
   // A link's nibble is taken once the ring's length is known.
   function takeLinkNibble(t) {
     if (state.linkNibble === null || state.linkNibble === undefined) return;
-    const k = Number(state.linkNibble);
+    const k = /^\d+$/.test(state.linkNibble) ? Number(state.linkNibble) : NaN;
     const ringSize = t.stages.length ? t.stages[0].ring.length : 0;
     if (Number.isInteger(k) && k >= 0 && k < ringSize) state.k = k;
     else state.linkNotes.push("The link's nibble=" + state.linkNibble + " is no ring position (0 to " + Math.max(0, ringSize - 1) + "): no nibble is selected.");
