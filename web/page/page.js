@@ -627,16 +627,18 @@ var nibringPage = (function () {
       drawTables(t, null);
     } else {
       const [, pass, , left, right, input, index, out] = steps[k];
+      // hex always, as the tables show it; the bits beside it in the binary view
+      const hex1 = (v) => v.toString(16) + (state.view === "bin" ? " = " + bin(v, 4) : "");
       const result = hidden(k) ? predictForm(k) : "<strong>" + hex1(out) + "</strong>";
       if (!inverse) {
         html += '<dl class="step"><dt>the nibble x</dt><dd>' + hex1(input) + " (position " + k + ")</dd><dt>its right neighbour r</dt><dd>" + hex1(right) + " (position " + ((k + 1) % m) +
           (k === m - 1 ? ", replaced at the start of the pass, across the seam" : ", not yet replaced") + ")</dd><dt>the previous output l</dt><dd>" + hex1(left) + " (position " + ((k + m - 1) % m) +
           (k === 0 ? ", across the seam, not yet replaced" : ", replaced one step ago") + ")</dd><dt>the sum (r + (l XOR x)) mod 16</dt><dd>" + hex1(index) +
-          "</dd><dt>the entry F[" + hex1(index) + "]</dt><dd>" + (hidden(k) ? "?" : hex1(t.forward[index])) + " (marked in the table)</dd><dt>written into position " + k + "</dt><dd>" + result + "</dd></dl>";
+          "</dd><dt>the entry F[" + index.toString(16) + "]</dt><dd>" + (hidden(k) ? "?" : hex1(t.forward[index])) + " (marked in the table)</dd><dt>written into position " + k + "</dt><dd>" + result + "</dd></dl>";
         html += '<p class="sr">Encryption pass ' + pass + ", position " + k + ": left neighbour " + hex1(left) + ", right neighbour " + hex1(right) + ", the nibble " + hex1(input) + "; the sum " + hex1(index) + ".</p>";
         drawTables(t, hidden(k) ? null : { table: "F", x: index });
       } else {
-        html += '<dl class="step"><dt>the nibble y</dt><dd>' + hex1(input) + " (position " + k + ", after the rotation)</dd><dt>the entry B[" + hex1(index) + "]</dt><dd>" + hex1(t.backward[index]) +
+        html += '<dl class="step"><dt>the nibble y</dt><dd>' + hex1(input) + " (position " + k + ", after the rotation)</dd><dt>the entry B[" + index.toString(16) + "]</dt><dd>" + hex1(t.backward[index]) +
           " (marked in the table): the sum encryption formed</dd><dt>its right neighbour r</dt><dd>" + hex1(right) + " (position " + ((k + 1) % m) + (k === m - 1 ? ", across the seam, not yet restored" : ", restored one step ago") +
           ")</dd><dt>its left neighbour l</dt><dd>" + hex1(left) + " (position " + ((k + m - 1) % m) + (k === 0 ? ", restored first, across the seam" : ", not yet restored") +
           ")</dd><dt>l XOR ((B[y] − r) mod 16), restored into position " + k + "</dt><dd>" + result + "</dd></dl>";
