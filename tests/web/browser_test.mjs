@@ -992,6 +992,27 @@ test("play walks the pass position by position and on through the stages; pause 
   await page.close();
 });
 
+test("playing an encryption pass turns the ring after its last position, before the next stage", async () => {
+  const page = await openPage("#key=0123456789&line=abcd&stage=2&nibble=6");
+  await page.select("#speed", "200");
+  await show(page, "#rotation");
+  await click(page, "#play");
+  // Position 7 is the pass's last; the turn comes next, then stage 3 from position 0.
+  const seen = [];
+  const deadline = Date.now() + 6000;
+  while (Date.now() < deadline && !seen.some((x) => x.startsWith("3:0"))) {
+    const at = await page.evaluate(() => { const b = document.querySelector('#ring button[aria-pressed="true"]');
+      return document.querySelector('#timeline [aria-current="step"]').dataset.stage + ":" + (b ? b.dataset.k : "-") + (document.getElementById("rotation").classList.contains("turning") ? " turning" : ""); });
+    if (seen[seen.length - 1] !== at) seen.push(at);
+    await new Promise((r) => setTimeout(r, 30));
+  }
+  await click(page, "#play");
+  const turned = seen.indexOf("2:7 turning");
+  check(turned > 0 && seen[turned - 1] === "2:7" && seen.slice(turned + 1).every((x) => x.startsWith("3:") && !x.includes("turning")) && seen.length > turned + 1,
+    "the turn between the last position and stage 3, and a still picture after it: " + seen.join(", "));
+  await page.close();
+});
+
 test("predict: the result stays hidden until the learner types it, and the score counts the visit", async () => {
   const key = "0123456789", line = "abcdef";
   const dumps = dumpsOf(native(stdinOf(key, utf8(line))).bytes);

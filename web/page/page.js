@@ -657,6 +657,7 @@ var nibringPage = (function () {
   // pair that crossed a nibble edge marked, and the pair that crossed the seam.
   function drawRotation(t, i, s, steps) {
     const box = $("rotation");
+    box.classList.remove("turning", "left"); // a new drawing stands still until turned
     if (s.kind !== "pass" && s.kind !== "inverse") { box.innerHTML = ""; return; }
     const m = s.ring.length;
     const from = s.kind === "pass" ? steps.map((st) => st[7]) : t.stages[i - 1].ring;
