@@ -965,12 +965,12 @@ test("a flipped bit: every stage marks the nibbles that differ and the share of 
 
 test("play walks the pass position by position and on through the stages; pause holds it", async () => {
   const page = await openPage("#key=0123456789&line=abcd&stage=1");
-  await page.select("#speed", "200");
+  await page.select("#speed", "600"); // slow enough that no position passes between two looks
   await click(page, "#play");
   check((await page.$eval("#play", (b) => b.getAttribute("aria-pressed"))) === "true", "Play is pressed");
   // The keystream stage walks from position 7 down to 0, then pass 1 from 0 up.
   const seen = [];
-  const deadline = Date.now() + 8000;
+  const deadline = Date.now() + 15000;
   while (Date.now() < deadline && !(seen.length && seen[seen.length - 1] === "2:2")) {
     const at = await page.evaluate(() => { const b = document.querySelector('#ring button[aria-pressed="true"]'); return document.querySelector('#timeline [aria-current="step"]').dataset.stage + ":" + (b ? b.dataset.k : "-"); });
     if (seen[seen.length - 1] !== at) seen.push(at);
@@ -985,21 +985,22 @@ test("play walks the pass position by position and on through the stages; pause 
   check((await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === held && (await currentStage(page)) === 2, "paused, it holds");
   check(/^Stage 2 of 10: encryption: after pass 1; \d+ of 8 nibbles changed\. Position \d selected\.$/.test(await announce(page)), "the pause is announced: " + (await announce(page)));
   // Played to the end, it stops by itself.
+  await page.select("#speed", "200");
   await click(page, '#timeline button[data-stage="10"]');
   await click(page, "#play");
-  await page.waitForFunction(() => document.getElementById("play").getAttribute("aria-pressed") === "false", { timeout: 5000 });
+  await page.waitForFunction(() => document.getElementById("play").getAttribute("aria-pressed") === "false", { timeout: 10000 });
   check((await currentStage(page)) === 10, "play stops at the last stage");
   await page.close();
 });
 
 test("playing an encryption pass turns the ring after its last position, before the next stage", async () => {
   const page = await openPage("#key=0123456789&line=abcd&stage=2&nibble=6");
-  await page.select("#speed", "200");
+  await page.select("#speed", "600");
   await show(page, "#rotation");
   await click(page, "#play");
   // Position 7 is the pass's last; the turn comes next, then stage 3 from position 0.
   const seen = [];
-  const deadline = Date.now() + 6000;
+  const deadline = Date.now() + 10000;
   while (Date.now() < deadline && !seen.some((x) => x.startsWith("3:0"))) {
     const at = await page.evaluate(() => { const b = document.querySelector('#ring button[aria-pressed="true"]');
       return document.querySelector('#timeline [aria-current="step"]').dataset.stage + ":" + (b ? b.dataset.k : "-") + (document.getElementById("rotation").classList.contains("turning") ? " turning" : ""); });
