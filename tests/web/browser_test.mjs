@@ -377,7 +377,7 @@ test("stepping a pass one position at a time shows what each step read and wrote
   const page = await openPage("#key=" + key + "&line=" + encodeURIComponent(line) + "&stage=2");
   // Encryption's pass 1 reads the text after the first keystream pass (dump 1).
   const enc = substitution(ringOf(dumps[1]), F);
-  sameBytes(rotateRight(enc.map((st) => st.out)), ringOf(dumps[2]), "the spec's pass 1 against the console's dump");
+  sameBytes(rotateRight(enc.map((st) => st.out)), ringOf(dumps[2]), "pass 1 by its definition against the console's dump");
   await click(page, '#ring button[data-k="0"]');
   for (let k = 0; k < enc.length; ++k) {
     if (k > 0) await click(page, "#step-on");
@@ -412,7 +412,7 @@ test("stepping a pass one position at a time shows what each step read and wrote
   await click(page, '#timeline button[data-stage="7"]');
   const rotated = rotateLeft(ringOf(dumps[9]));
   const dec = unsubstitution(rotated, B);
-  sameBytes(dec.map((st) => st.out), ringOf(dumps[3]), "the spec's inverse pass 1 gives pass 2's text back");
+  sameBytes(dec.map((st) => st.out), ringOf(dumps[3]), "inverse pass 1 by its definition gives pass 2's text back");
   await click(page, "#step-on");
   check((await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === String(dec.length - 1), "the inverse pass starts at the last position");
   for (const k of [dec.length - 1, dec.length - 2, 1, 0]) {
