@@ -91,11 +91,65 @@ fi
 run_known "installed usr/bin/nibring" "$root/usr/bin/nibring"
 [ -s "$work/err" ] && fail "standard error: $(cat "$work/err")"
 
-# lintian refuses to run some checks as root but still runs the rest.
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail "lintian reports errors"
+# lintian refuses to run some checks as root but still runs the rest. Every
+# tag is shown (--pedantic, --display-info); an error, a warning, or an
+# information tag on hardening, an unneeded section or an empty folder fails.
+lintian --pedantic --display-info "$deb" >"$work/lintian.log" 2>&1 || true
 grep -v 'running with root privileges' "$work/lintian.log" | sed 's/^/   lintian: /' || true
-echo "   lintian: $(grep -c '^E:' "$work/lintian.log" || true) errors," \
-  "$(grep -c '^W:' "$work/lintian.log" || true) warnings"
+echo "   lintian --pedantic: $(grep -c '^E:' "$work/lintian.log" || true) errors," \
+  "$(grep -c '^W:' "$work/lintian.log" || true) warnings," \
+  "$(grep -c '^I:' "$work/lintian.log" || true) information, $(grep -c '^P:' "$work/lintian.log" || true) pedantic tags"
+grep -qE '^[EW]: ' "$work/lintian.log" && fail "lintian reports errors or warnings"
+grep -qE '^I: .* (hardening-[a-z-]*|binary-has-unneeded-section|package-contains-empty-directory)( |$)' \
+  "$work/lintian.log" && fail "lintian: the programs are not hardened and tidy"
+
+# What each hardening flag leaves in a program, read from the program itself:
+# bound at start (BIND_NOW), a read-only relocation table (GNU_RELRO), the
+# stack protector's and the fortified calls' entry points, no .comment.
+for program in "${programs[@]}"; do
+  file="$root/usr/bin/$program"
+  missing=()
+  readelf -d "$file" | grep -qE 'BIND_NOW|FLAGS.*NOW' || missing+=(bindnow)
+  readelf -lW "$file" | grep -q GNU_RELRO || missing+=(relro)
+  nm -D "$file" | grep -q ' U __stack_chk_fail' || missing+=(stack-protector)
+  nm -D "$file" | grep -qE ' U __[a-z_]*_chk(@|$)' || missing+=(fortify)
+  readelf -SW "$file" | grep -qE '\] \.comment ' && missing+=(".comment stripped")
+  if [ ${#missing[@]} -eq 0 ]; then
+    echo "   usr/bin/$program: bindnow, relro, stack protector, fortified calls, no .comment"
+  else
+    fail "usr/bin/$program lacks: ${missing[*]}"
+  fi
+done
+
+# The packaged programs are hardened (dpkg-buildflags); the same program
+# built without it must print the same transcripts, and what the hardening
+# costs a run is counted in instructions.
+echo ">> hardened against plain"
+cmake --preset default -B "$work/plain" -DNIBRING_HARDENING=OFF -DNIBRING_TESTS=OFF >/dev/null
+cmake --build "$work/plain" --target nibring -j 8 >/dev/null
+for input in tests/model/known/*.in tests/regression/*.input bench/input-4.txt bench/input-80.txt; do
+  [ -f "$input" ] || continue
+  "$root/usr/bin/nibring" <"$input" >"$work/hardened.out" 2>/dev/null && hardened=0 || hardened=$?
+  "$work/plain/nibring" <"$input" >"$work/plain.out" 2>/dev/null && plain=0 || plain=$?
+  if [ "$hardened" != "$plain" ] || ! cmp -s "$work/hardened.out" "$work/plain.out"; then
+    fail "$input: the hardened program prints another transcript or status ($hardened, $plain)"
+  fi
+done
+echo "   the same transcripts and status on the known, regression and benchmark inputs"
+if command -v valgrind >/dev/null; then
+  instructions() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" <"$2" 2>&1 >/dev/null |
+      sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'
+  }
+  for input in bench/input-4.txt bench/input-80.txt; do
+    plain=$(instructions "$work/plain/nibring" "$input")
+    hardened=$(instructions "$root/usr/bin/nibring" "$input")
+    echo "   instructions per run, $input: plain $plain, hardened $hardened" \
+      "($(awk -v a="$plain" -v b="$hardened" 'BEGIN { printf "%+.2f %%", (b - a) * 100 / a }'))"
+  done
+else
+  echo "   no valgrind: the instructions per run are not counted"
+fi
 
 echo ">> Windows .zip"
 cmake --preset windows >/dev/null

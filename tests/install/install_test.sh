@@ -13,6 +13,7 @@ cmake=$1 build=$2 bindir=$3 mandir=$4 known=$5 docdir=${6:-share/doc/nibring}
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf "$tmp"' EXIT
 failures=0
+skipped=
 
 fail() {
     echo "FAIL: $*"
@@ -105,13 +106,13 @@ for page in "$tmp/prefix/$mandir"/man1/*.1; do
         groff -man -ww -z "$page" >"$tmp/groff.log" 2>&1 || fail "groff failed on $page"
         [ -s "$tmp/groff.log" ] && { fail "groff warnings on $page:"; cat "$tmp/groff.log"; }
     else
-        echo "SKIP: groff not found (Debian package groff-base); page rendering not checked"
+        skipped="$skipped groff"
     fi
     if command -v man >/dev/null 2>&1; then
         MANWIDTH=80 man --warnings -l "$page" >/dev/null 2>"$tmp/man.log" || fail "man -l failed on $page"
         [ -s "$tmp/man.log" ] && { fail "man warnings on $page:"; cat "$tmp/man.log"; }
     else
-        echo "SKIP: man not found (Debian package man-db); man -l not checked"
+        skipped="$skipped man"
     fi
 done
 
@@ -143,5 +144,13 @@ fi
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1
+fi
+# A part left out shows in ctest's summary as a skipped test (status 77), not
+# only under -V.
+case $skipped in *groff*) echo "SKIP: groff not found (Debian package groff-base); page rendering not checked" ;; esac
+case $skipped in *man*) echo "SKIP: man not found (Debian package man-db); man -l not checked" ;; esac
+if [ -n "$skipped" ]; then
+    echo "install test passed, except the manual page checks above"
+    exit 77
 fi
 echo "install test passed"

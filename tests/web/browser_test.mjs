@@ -31,6 +31,7 @@ function native(input) {
 
 const utf8 = (s) => [...Buffer.from(s, "utf8")];
 const stdinOf = (key, lineBytes) => [...utf8(key), 10, ...lineBytes, 10];
+const typedLine = (bytes) => { const s = Buffer.from(bytes).toString("utf8"); return Buffer.from(s, "utf8").equals(Buffer.from(bytes)) && !/[\u0000-\u001f\u007f]/.test(s); };
 const hexOf = (bytes) => bytes.map((b) => b.toString(16).padStart(2, "0")).join(" ");
 
 // The hex dumps of a transcript, in order, as byte arrays.
@@ -41,6 +42,44 @@ function dumpsOf(bytes) {
     dumps.push(m[1].slice(1, -1).split("|").map((h) => parseInt(h, 16)));
   }
   return dumps;
+}
+
+// The forward and backward tables from the transcript's two cycle lines:
+// each line lists the successors of 0 along its table.
+function tablesOf(bytes) {
+  const text = Buffer.from(bytes).toString("latin1");
+  const cycle = (title) => new RegExp(title + "\\n((?: [0-9a-f])+)\\n").exec(text)[1].trim().split(" ").map((h) => parseInt(h, 16));
+  const table = (c) => { const t = []; let v = 0; for (const next of c) { t[v] = next; v = next; } return t; };
+  return { F: table(cycle("THE FORWARD TABLE")), B: table(cycle("THE BACKWARD TABLE")) };
+}
+
+// The cipher's definitions, written out for the tests: the ring order, the
+// 2-bit turns and one pass of the chained substitution and of its undoing.
+const ringOf = (bytes) => bytes.flatMap((b) => [b & 15, b >> 4]);
+const rotateRight = (r) => r.map((v, k) => (v >> 2) | ((r[(k + 1) % r.length] & 3) << 2));
+const rotateLeft = (r) => r.map((v, k) => ((v & 3) << 2) | (r[(k - 1 + r.length) % r.length] >> 2));
+function substitution(ring, F) {
+  const r = [...ring];
+  const m = r.length;
+  const steps = [];
+  for (let k = 0; k < m; ++k) {
+    const left = r[(k - 1 + m) % m], right = r[(k + 1) % m], x = r[k];
+    const index = (right + (left ^ x)) % 16;
+    r[k] = F[index];
+    steps.push({ left, right, x, index, out: r[k] });
+  }
+  return steps;
+}
+function unsubstitution(ring, B) {
+  const r = [...ring];
+  const m = r.length;
+  const steps = [];
+  for (let k = m - 1; k >= 0; --k) {
+    const left = r[(k - 1 + m) % m], right = r[(k + 1) % m], y = r[k];
+    r[k] = (left ^ ((B[y] - right) & 15)) & 15;
+    steps[k] = { left, right, y, out: r[k] };
+  }
+  return steps;
 }
 
 // ---- a fixed-seed generator ---------------------------------------------------
@@ -95,6 +134,30 @@ async function openPage(fragment = "") {
   return page;
 }
 
+// Clicks as a user does: the element scrolled into view and drawn first, since
+// the page's heavy views lay out only near the screen.
+async function click(page, selector) {
+  await page.bringToFront();
+  await page.$eval(selector, (e) => e.scrollIntoView({ block: "center" }));
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await page.click(selector);
+}
+
+// Brings a view near the screen, as scrolling to it does, and lets the page draw it.
+async function show(page, selector) {
+  await page.bringToFront(); // a tab behind another draws no frames
+  await page.$eval(selector, (e) => e.scrollIntoView({ block: "center" }));
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
+// Scrolls through the whole page once, as a reader would, so that every view has been drawn.
+const scrollThrough = async (page) => (await page.bringToFront(), page).evaluate(async () => {
+  const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  for (let y = 0; y < document.documentElement.scrollHeight; y += innerHeight / 2) { scrollTo(0, y); await frame(); }
+  scrollTo(0, 0);
+  await frame();
+});
+
 // Sets fields in turn as typing or pasting into them does; each must leave
 // the page's mark of a finished recompute behind it.
 async function setFields(page, pairs) {
@@ -140,9 +203,9 @@ const paneBytes = (page) => page.$eval("#transcript", (pre) => {
 const exitStatus = (page) => page.$eval("#exit-status", (e) => Number(/Exit status (\d+)/.exec(e.textContent)[1]));
 const messages = (page) => page.$$eval("#messages li", (ls) => ls.map((l) => l.textContent));
 const announce = (page) => page.$eval("#announce", (e) => e.textContent);
-const stageBytes = (page) => page.$$eval("#stage-bytes span", (s) => s.map((x) => parseInt(x.textContent, 16)));
+const stageBytes = (page) => page.$$eval("#stage-bytes .b", (s) => s.map((x) => parseInt(x.textContent, 16)));
 const ringValues = (page) => page.$$eval("#ring button", (b) => b.map((x) => parseInt(x.textContent, 16)));
-const changedMarks = (page) => page.$$eval("#ring button", (b) => b.flatMap((x, k) => (x.classList.contains("changed") ? [k] : [])));
+const changedMarks = (page) => page.$$eval("#ring .cell", (c) => c.flatMap((x, k) => (x.classList.contains("changed") ? [k] : [])));
 const currentStage = (page) => page.$eval('#timeline button[aria-current="step"]', (b) => Number(b.dataset.stage));
 
 // ---- the tests ----------------------------------------------------------------
@@ -265,12 +328,12 @@ test("stepping forward and back visits every stage in order, and the stages are 
   const stageOfDump = { 0: 0, 1: 1, 2: 2, 3: 3, 4: 4, 6: 5, 9: 6, 10: 9, 11: 10 };
   const seen = [];
   for (let i = 0; i <= 10; ++i) {
-    if (i > 0) await page.click("#next");
+    if (i > 0) await click(page, "#next");
     check((await currentStage(page)) === i, "forward: current stage " + (await currentStage(page)) + ", expected " + i);
     check((await announce(page)).startsWith("Stage " + i + " of 10"), "announced: " + (await announce(page)));
     seen[i] = await stageBytes(page);
   }
-  check(await page.$eval("#next", (b) => b.disabled), "Next is disabled at the last stage");
+  check(await page.$eval("#next", (b) => b.getAttribute("aria-disabled") === "true"), "Next is marked disabled at the last stage");
   for (const [d, s] of Object.entries(stageOfDump)) sameBytes(seen[s], dumps[d], "stage " + s + " against dump " + d);
   for (let i = 6; i <= 10; ++i) sameBytes(seen[i], seen[10 - i], "decryption stage " + i + " lines up with " + (10 - i));
   check((await page.$eval("#lineup", (e) => e.textContent)) === "Undoes stage 1 (encryption: after the keystream pass): ✓ equal to stage 0 (the line as read): the recovered line equals the original.", "recovered line said: " + (await page.$eval("#lineup", (e) => e.textContent)));
@@ -280,7 +343,7 @@ test("stepping forward and back visits every stage in order, and the stages are 
     check((await currentStage(page)) === i, "back: current stage " + (await currentStage(page)) + ", expected " + i);
     sameBytes(await stageBytes(page), seen[i], "stage " + i + " on the way back");
   }
-  check(await page.$eval("#prev", (b) => b.disabled), "Previous is disabled at stage 0");
+  check(await page.$eval("#prev", (b) => b.getAttribute("aria-disabled") === "true"), "Previous is marked disabled at stage 0");
   await page.close();
 });
 
@@ -288,7 +351,7 @@ test("the marked nibbles are exactly those that differ from the stage before", a
   const page = await openPage("#key=-42&hex=00ff10ef7f80aa55&stage=0");
   let before = null;
   for (let i = 0; i <= 10; ++i) {
-    if (i > 0) await page.click("#next");
+    if (i > 0) await click(page, "#next");
     const ring = await ringValues(page);
     const bytes = await stageBytes(page);
     // The ring order: low nibble of byte i at 2i, its high nibble at 2i + 1.
@@ -301,34 +364,131 @@ test("the marked nibbles are exactly those that differ from the stage before", a
   await page.close();
 });
 
-test("a nibble of a substitution pass shows its step", async () => {
-  const page = await openPage("#key=0123456789&line=abcd&stage=1");
-  const inRing = await ringValues(page);
-  await page.click("#next"); // pass 1
-  const subst = await page.$$eval("#subst button", (b) => b.map((x) => parseInt(x.textContent, 16)));
-  check(subst.length === 8, "the substitution row has 2n nibbles");
-  for (const k of [0, 3, 7]) {
-    await page.click('#subst button[data-k="' + k + '"]');
-    const text = await page.$eval("#step", (e) => e.textContent);
-    const m = /position (\d+): left neighbour (\w), right neighbour (\w), the nibble (\w); the sum .* = (\w); the table entry F\[(\w)\] = (\w) is the new nibble (\w)/.exec(text);
-    check(m, "step text: " + text);
-    const [, pos, left, right, nib, , , entry, out] = m.map((x, i) => (i === 0 ? x : parseInt(x, 16)));
-    check(pos === k, "position " + pos);
-    check(nib === inRing[k], "the nibble is the ring's before the pass");
-    check(out === subst[k] && entry === out, "the new nibble is the substitution row's");
-    check(left === (k === 0 ? inRing[7] : subst[k - 1]), "left neighbour as the walk sees it");
-    check(right === (k === 7 ? subst[0] : inRing[k + 1]), "right neighbour as the walk sees it");
+// The step panel's values by their names.
+const stepValues = async (page) => (await show(page, "#walk"), page).$$eval("#walk dl.step dt", (dts) => Object.fromEntries(dts.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
+const first = (text) => parseInt(text, 16);
+
+test("stepping a pass one position at a time shows what each step read and wrote, in encryption and decryption", async () => {
+  const key = "0123456789";
+  const line = "Nibbles in a ring!";
+  const want = native(stdinOf(key, utf8(line)));
+  const { F, B } = tablesOf(want.bytes);
+  const dumps = dumpsOf(want.bytes);
+  const page = await openPage("#key=" + key + "&line=" + encodeURIComponent(line) + "&stage=2");
+  // Encryption's pass 1 reads the text after the first keystream pass (dump 1).
+  const enc = substitution(ringOf(dumps[1]), F);
+  sameBytes(rotateRight(enc.map((st) => st.out)), ringOf(dumps[2]), "pass 1 by its definition against the console's dump");
+  await click(page, '#ring button[data-k="0"]');
+  for (let k = 0; k < enc.length; ++k) {
+    if (k > 0) await click(page, "#step-on");
+    const v = await stepValues(page);
+    const st = enc[k];
+    const label = "encryption pass 1, position " + k;
+    check(first(v["the nibble x"]) === st.x, label + ": nibble " + v["the nibble x"] + ", expected " + st.x.toString(16));
+    check(first(v["its right neighbour r"]) === st.right, label + ": right " + v["its right neighbour r"]);
+    check(first(v["the previous output l"]) === st.left, label + ": left " + v["the previous output l"]);
+    check(first(v["the sum (r + (l XOR x)) mod 16"]) === st.index, label + ": sum " + v["the sum (r + (l XOR x)) mod 16"]);
+    check(first(v["written into position " + k]) === st.out, label + ": result " + v["written into position " + k]);
+    // The table entry used is the one marked, in the F row and the sum's column.
+    const used = await page.$$eval("#tables td.used", (tds) => tds.map((td) => ({
+      value: td.textContent, row: td.parentElement.firstChild.textContent,
+      col: td.closest("table").rows[0].cells[td.cellIndex].textContent })));
+    check(used.length === 1 && used[0].row === "F[x]" && first(used[0].col) === st.index && first(used[0].value) === st.out,
+      label + ": marked entry " + JSON.stringify(used));
+    // The walk row: the positions before k hold their new value, k is at work.
+    await show(page, "#walk");
+    const walk = await page.$$eval("#walk .walkrow .cell", (cs) => cs.map((c) => ({ v: c.querySelector(".v").textContent, cls: c.className })));
+    check(walk.every((c, j) => first(c.v) === (j <= k ? enc[j].out : ringOf(dumps[1])[j])), label + ": walk row " + walk.map((c) => c.v).join(""));
+    check(/current/.test(walk[k].cls) && /left/.test(walk[(k + enc.length - 1) % enc.length].cls) && /right/.test(walk[(k + 1) % enc.length].cls), label + ": marks on the walk row");
   }
+  check(!(await page.evaluate(() => { document.getElementById("step-on").click(); return false; })) && (await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === String(enc.length - 1),
+    "Step stops at the pass's last position");
   // The step shown is part of the link.
-  check(/&stage=2&nibble=7$/.test(page.url()), "nibble in the fragment: " + page.url());
-  const stepText = await page.$eval("#step", (e) => e.textContent);
+  check(/&stage=2&nibble=35$/.test(page.url()), "nibble in the fragment: " + page.url());
   const linked = await openPage(page.url().slice(page.url().indexOf("#")));
-  check((await linked.$eval("#step", (e) => e.textContent)) === stepText, "the link shows the same step");
+  check(JSON.stringify(await stepValues(linked)) === JSON.stringify(await stepValues(page)), "the link shows the same step");
   await linked.close();
-  // Decryption's inverse passes explain their nibbles in the ring itself.
-  for (let i = 2; i < 7; ++i) await page.click("#next");
-  await page.click('#ring button[data-k="2"]');
-  check(/Decryption inverse pass 1, position 2: the nibble \w, the table entry B\[\w\] = \w/.test(await page.$eval("#step", (e) => e.textContent)), "inverse step shown");
+  // Decryption's inverse pass 1 turns the ring left, then walks down from the last position.
+  await click(page, '#timeline button[data-stage="7"]');
+  const rotated = rotateLeft(ringOf(dumps[9]));
+  const dec = unsubstitution(rotated, B);
+  sameBytes(dec.map((st) => st.out), ringOf(dumps[3]), "inverse pass 1 by its definition gives pass 2's text back");
+  await click(page, "#step-on");
+  check((await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === String(dec.length - 1), "the inverse pass starts at the last position");
+  for (const k of [dec.length - 1, dec.length - 2, 1, 0]) {
+    await click(page, '#ring button[data-k="' + k + '"]');
+    const v = await stepValues(page);
+    const st = dec[k];
+    const label = "decryption inverse pass 1, position " + k;
+    check(first(v["the nibble y"]) === st.y, label + ": nibble " + v["the nibble y"]);
+    check(first(v["the entry B[" + st.y.toString(16) + "]"]) === B[st.y], label + ": B entry " + JSON.stringify(v));
+    check(first(v["its right neighbour r"]) === st.right, label + ": right " + v["its right neighbour r"]);
+    check(first(v["its left neighbour l"]) === st.left, label + ": left " + v["its left neighbour l"]);
+    check(first(v["l XOR ((B[y] − r) mod 16), restored into position " + k]) === st.out, label + ": restored");
+    check((await page.$eval("#tables td.used", (td) => td.parentElement.firstChild.textContent)) === "B[x]", label + ": the B entry is marked");
+  }
+  await page.close();
+});
+
+test("the rotation is drawn bit by bit, with the pairs that cross a nibble edge and the seam", async () => {
+  const key = "-42";
+  const bytes = [0x00, 0xff, 0x10, 0xef, 0x7f, 0x80, 0xaa, 0x55];
+  const dumps = dumpsOf(native(stdinOf(key, bytes)).bytes);
+  const { F } = tablesOf(native(stdinOf(key, bytes)).bytes);
+  const page = await openPage("#key=" + key + "&hex=" + bytes.map((b) => b.toString(16).padStart(2, "0")).join("") + "&stage=3");
+  await show(page, "#rotation");
+  const rows = await page.$$eval("#rotation .rot", (rs) => rs.map((r) => {
+    const [top, bottom] = r.querySelectorAll(".bits");
+    const pairs = (b) => Array.from(b.children, (x) => ({ bits: x.textContent, cls: x.className }));
+    return { k: Number(r.querySelector(".pos").textContent), top: pairs(top), bottom: pairs(bottom) };
+  }));
+  const m = 2 * bytes.length;
+  check(rows.length === m && rows[0].k === m - 1 && rows[m - 1].k === 0, "the rotation lists positions from " + (m - 1) + " down to 0");
+  // Pass 2 substitutes the text after pass 1 (dump 2); the rotation turns that result.
+  const outs = substitution(ringOf(dumps[2]), F).map((st) => st.out);
+  const value = (pairs) => parseInt(pairs[0].bits + pairs[1].bits, 2);
+  for (const r of rows) {
+    check(value(r.top) === outs[r.k], "position " + r.k + ": before the turn " + value(r.top) + ", the substitution gave " + outs[r.k]);
+    check(value(r.bottom) === ringOf(dumps[3])[r.k], "position " + r.k + ": after the turn, against the console's dump after pass 2");
+    // The low pair leaves its nibble; it arrives as the high pair one position down.
+    check(r.top[1].cls === (r.k === 0 ? "seam" : "cross") && r.top[0].cls === "stay", "position " + r.k + ": the low pair is marked as crossing");
+    check(r.bottom[0].cls === (r.k === m - 1 ? "seam" : "cross"), "position " + r.k + ": the arriving pair is marked");
+  }
+  check(/low pair of position 0 crosses the seam to position 15/.test(await page.$eval("#rotation", (e) => e.textContent)), "the seam said in words");
+  // Turned in motion: the arriving pairs slide in from the nibble they left, the left one in a right turn.
+  await click(page, "#turn");
+  const moving = await page.$$eval("#rotation .rot .bits:last-of-type > span", (ps) => ps.map((x) => x.className + ":" + getComputedStyle(x).animationName));
+  check(moving.filter((x) => x.startsWith("cross") || x.startsWith("seam")).every((x) => x.endsWith(":from-left")) && moving.filter((x) => x.startsWith("stay")).every((x) => x.endsWith(":none")),
+    "the crossing pairs move and the others stay: " + moving.slice(0, 4).join(" "));
+  await click(page, '#timeline button[data-stage="8"]');
+  await show(page, "#rotation");
+  await click(page, "#turn");
+  check((await page.$$eval("#rotation .rot .bits:last-of-type > .cross", (ps) => ps.map((x) => getComputedStyle(x).animationName))).every((n) => n === "from-right"), "a left turn slides them the other way");
+  await page.close();
+});
+
+test("a keystream stage shows the stream value at every position, as the forward table runs it", async () => {
+  const key = "c0ffee1234";
+  const line = "stream of nibbles";
+  const out = native(stdinOf(key, utf8(line)));
+  const { F } = tablesOf(out.bytes);
+  const dumps = dumpsOf(out.bytes);
+  const page = await openPage("#key=" + key + "&line=" + encodeURIComponent(line) + "&stage=1");
+  await show(page, "#stream");
+  const shown = await page.$$eval("#stream .walkrow .cell .v", (vs) => vs.map((v) => v.textContent));
+  const ring = ringOf(dumps[0]);
+  const m = ring.length;
+  // The stream starts at F[x] XOR F[F[x]] for position 0's nibble and runs down from the last position.
+  let s = F[ring[0]] ^ F[F[ring[0]]];
+  const stream = [];
+  for (let k = m - 1; k >= 1; --k) { stream[k] = s; s = F[s]; }
+  check(shown[0] === "–", "position 0 takes no stream value: " + shown[0]);
+  for (let k = 1; k < m; ++k) check(first(shown[k]) === stream[k], "stream at position " + k + ": " + shown[k] + ", expected " + stream[k].toString(16));
+  check(/the console's “Morv” lines/.test(await page.$eval("#stage-text", (e) => e.textContent)), "the paragraph names the console's label");
+  await click(page, '#stage-text a[href="#g-morv"]');
+  check(await page.evaluate(() => document.activeElement.id === "g-morv"), "the word's link moves to the glossary");
+  check(/“Morv” is only the label the console prints/.test(await page.$eval("#g-morv + dd", (e) => e.textContent)), "the glossary says what Morv is");
+  check(/stage=1/.test(page.url()), "a glossary link keeps the view in the fragment: " + page.url());
   await page.close();
 });
 
@@ -337,16 +497,17 @@ test("a link opens the same view", async () => {
   await setField(page, "key", "0x9f3C5a0E17");
   await setField(page, "line", "Grüße, ring! ☺");
   await page.select("#view", "bin");
-  for (let i = 0; i < 4; ++i) await page.click("#next");
+  for (let i = 0; i < 4; ++i) await click(page, "#next");
   const url = page.url();
   check(/#key=0x9f3C5a0E17&line=Gr%C3%BC%C3%9Fe%2C%20ring!%20%E2%98%BA&stage=4&view=bin$/.test(url), "fragment: " + url);
-  const view = await page.$$eval("#stage-bytes span", (s) => s.map((x) => x.textContent).join(" "));
+  const view = await page.$$eval("#stage-bytes .b", (s) => s.map((x) => x.textContent).join(" "));
   const again = await openPage(url.slice(url.indexOf("#")));
   check((await again.$eval("#key", (e) => e.value)) === "0x9f3C5a0E17", "key field");
   check((await again.$eval("#line", (e) => e.value)) === "Grüße, ring! ☺", "line field");
   check((await currentStage(again)) === 4, "stage");
-  check((await again.$$eval("#stage-bytes span", (s) => s.map((x) => x.textContent).join(" "))) === view, "binary view of the same bytes");
-  check(/^[01]{8}( [01]{8})*$/.test(view), "binary view: " + view.slice(0, 40));
+  check((await again.$$eval("#stage-bytes .b", (s) => s.map((x) => x.textContent).join(" "))) === view, "binary view of the same bytes");
+  // Each byte as its high and its low nibble, apart, so that nibbles never run together.
+  check(/^[01]{4}\u2009[01]{4}( [01]{4}\u2009[01]{4})*$/.test(view), "binary view: " + view.slice(0, 40));
   await again.close();
   // Any bytes go in the fragment as hex=.
   await setField(page, "hex", "00 0d 0a ff 41 42");
@@ -416,7 +577,7 @@ test("copy puts the transcript's visible text on the clipboard", async () => {
   const page = await openPage("#key=0123456789&hex=41420043440d7f");
   const session = await browser.target().createCDPSession();
   await session.send("Browser.grantPermissions", { permissions: ["clipboardReadWrite", "clipboardSanitizedWrite"] });
-  await page.click("#copy");
+  await click(page, "#copy");
   await page.waitForFunction(() => document.getElementById("copied").textContent !== "");
   check((await page.$eval("#copied", (e) => e.textContent)) === "Copied the transcript's text.", "copy said so");
   const copied = await page.evaluate(() => navigator.clipboard.readText());
@@ -433,7 +594,7 @@ test("download hands out the console's exact bytes, control bytes included", asy
   const session = await browser.target().createCDPSession();
   await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir, eventsEnabled: true });
   const completed = new Promise((resolve) => session.on("Browser.downloadProgress", (e) => { if (e.state !== "inProgress") resolve(e.state); }));
-  await page.click("#download");
+  await click(page, "#download");
   check((await completed) === "completed", "the download completes");
   const file = path.join(dir, "nibring-transcript.txt");
   check(fs.existsSync(file), "downloaded file");
@@ -449,10 +610,466 @@ test("the print stylesheet prints the schedule and every stage", async () => {
   await page.emulateMediaType("print");
   const shown = await page.evaluate(() => {
     const visible = (id) => getComputedStyle(document.getElementById(id)).display !== "none";
-    return { schedule: visible("schedule"), stages: visible("print-stages"), rows: document.querySelectorAll("#print-stages tr").length, controls: visible("timeline") };
+    return { schedule: visible("schedule"), stages: visible("print-stages"), rows: document.querySelectorAll("#print-stages th[scope=row]").length, controls: visible("timeline") };
   });
   check(shown.schedule && shown.stages && !shown.controls, "print view " + JSON.stringify(shown));
   check(shown.rows === 11, "printed stages: " + shown.rows);
+  await page.close();
+});
+
+// A string line of the console: phase 4 and the two closing lines quote the text.
+const stringLines = (bytes) => [...Buffer.from(bytes).toString("utf8").matchAll(/ string is (\d+) "(.*)" ?\n/g)].map((m) => m[2]);
+const keyEnteredOf = (bytes) => / key entered is ([0-9A-F]{10}) /.exec(Buffer.from(bytes).toString("latin1"))[1];
+
+test("links with values the page cannot take say so, and the page still draws", async () => {
+  const cases = [
+    { fragment: "#key=0123456789&line=abcd&stage=2&nibble=-1", want: /nibble=-1 is no ring position \(0 to 7\): no nibble is selected/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&stage=7&nibble=8", want: /nibble=8 is no ring position \(0 to 7\)/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&nibble=x", want: /nibble=x is no ring position/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&nibble=", want: /nibble= is no ring position/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&stage=11", want: /stage=11 is no stage \(0 to 10\)/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&view=octal", want: /view=octal is no view/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&hex=414243444", want: /odd number of digits: the last digit waits for its pair and is left out/, key: "0123456789", line: [0x41, 0x42, 0x43, 0x44] },
+    { fragment: "#key=0123456789&hex=41zz4243%2044", want: /Not hex digits, left out: z/, key: "0123456789", line: [0x41, 0x42, 0x43, 0x44] },
+    { fragment: "#key=0123456789&line=ab%E0%A4cd", want: /line= has a broken percent-encoding \(“ab%E0%A4cd”\): the page takes it as written/, key: "0123456789", line: utf8("ab%E0%A4cd") },
+    { fragment: "#key=12%0A34&line=abcdef", want: /key holds a line break: a key line ends there, so the key line is “12” and what followed it \(“⏎34”\) is left out/, key: "12", line: utf8("abcdef") },
+    { fragment: "#key=0123456789&line=abcd&flip=bit7", want: /flip=bit7 is no bit to flip/, key: "0123456789", line: utf8("abcd") },
+  ];
+  for (const c of cases) {
+    const page = await openPage(c.fragment);
+    check(page.errors.length === 0, c.fragment + ": page errors " + page.errors.join("; "));
+    check((await page.$eval("#loading", (e) => e.textContent)) === "Ready.", c.fragment + ": the page is ready");
+    const m = await messages(page);
+    check(m.some((x) => c.want.test(x)), c.fragment + ": messages " + JSON.stringify(m));
+    check((await page.$eval("#key", (e) => e.value)) === c.key, c.fragment + ": the key field shows the key line run");
+    await expectSameAsNative(page, c.key, c.line, c.fragment);
+    await page.close();
+  }
+});
+
+test("a key line that is blank, a sign alone or no number gets the console's own reading in words", async () => {
+  // The key read skips white space (newlines too) and a sign, then needs a hex digit.
+  const cases = [
+    { key: "+", line: "abcd", want: /only a sign \(\+\): .*keeps the key at 0 .* reads the line to encrypt from the next line, the text line/, read: "abcd" },
+    { key: "  -", line: "Nibbles", want: /only a sign \(-\)/, read: "Nibbles" },
+    { key: "- abcd", line: "Nibbles", want: /after the white space and the sign - comes a blank\. .*from that character on, “ abcd”, becomes the line to encrypt; the text line is never read/, read: " abcd" },
+    { key: "  g123", line: "Nibbles", want: /comes “g”\. .*“g123”, becomes the line to encrypt/, read: "g123" },
+    { key: "", line: "Nibbles!", want: /key line is blank: .* reads the key from the next line, the text line\. That line has no hex digit .* it becomes the line to encrypt/, read: "Nibbles!" },
+    { key: " \t ", line: "abcd1234", want: /key line is blank: .*The text line gives the key/, entered: "00ABCD1234" },
+  ];
+  const page = await openPage();
+  for (const c of cases) {
+    await enter(page, c.key, utf8(c.line), false);
+    const m = await messages(page);
+    check(m.some((x) => c.want.test(x)), JSON.stringify(c.key) + ": messages " + JSON.stringify(m));
+    const want = await expectSameAsNative(page, c.key, utf8(c.line), "key " + JSON.stringify(c.key));
+    // What the message says the console reads is what the console reads.
+    if (c.read !== undefined) check(stringLines(want.bytes)[0] === c.read, JSON.stringify(c.key) + ": the console read " + JSON.stringify(stringLines(want.bytes)[0]));
+    if (c.entered) check(keyEnteredOf(want.bytes) === c.entered, JSON.stringify(c.key) + ": key entered " + keyEnteredOf(want.bytes));
+  }
+  await page.close();
+});
+
+test("UTF-8 text appears as itself in the pane, and Copy gives the native program's bytes back", async () => {
+  const g = generator(SEED + 7);
+  const page = await openPage();
+  const session = await browser.target().createCDPSession();
+  await session.send("Browser.grantPermissions", { permissions: ["clipboardReadWrite", "clipboardSanitizedWrite"] });
+  const lines = ["Grüße, ring! ☺", "naïve café €42", "\u{1F600} emoji \u{1F680}"];
+  for (let i = 0; i < 6; ++i) lines.push(g.line().slice(0, 30) + "é");
+  for (const line of lines) {
+    const key = g.key();
+    await enter(page, key, utf8(line), false);
+    const want = await expectSameAsNative(page, key, utf8(line), "UTF-8 line " + JSON.stringify(line));
+    const pane = await page.$eval("#transcript", (e) => e.textContent);
+    const read = stringLines(want.bytes)[0];
+    if (read !== undefined && !/[\u0000-\u001f\ufffd]/.test(read)) check(pane.includes(' string is ' + Buffer.from(read).length + ' "' + read + '"'), JSON.stringify(line) + ": the pane shows the line read as text");
+    await page.$eval("#copied", (e) => { e.textContent = ""; });
+    await click(page, "#copy");
+    await page.waitForFunction(() => document.getElementById("copied").textContent !== "");
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    // Back to bytes: a control picture is its byte, ⟨xx⟩ the byte xx, all else its UTF-8.
+    const back = [];
+    for (const part of copied.split(/(\u27e8[0-9a-f]{2}\u27e9)/u)) {
+      if (/^\u27e8/.test(part)) { back.push(parseInt(part.slice(1, 3), 16)); continue; }
+      for (const ch of part) {
+        const c = ch.codePointAt(0);
+        if (c >= 0x2400 && c < 0x2420) back.push(c - 0x2400);
+        else if (c === 0x2421) back.push(0x7f);
+        else back.push(...utf8(ch));
+      }
+    }
+    sameBytes(back, want.bytes, JSON.stringify(line) + ": the copied text read back");
+  }
+  await session.send("Browser.resetPermissions");
+  await page.close();
+});
+
+// Elements wider than the window, or cut inside a box that scrolls or clips.
+const overflow = (page) => page.evaluate(() => {
+  const bad = [];
+  const W = document.documentElement.clientWidth;
+  if (document.documentElement.scrollWidth > W) bad.push("the page is " + document.documentElement.scrollWidth + " px wide in a " + W + " px window");
+  for (const e of document.querySelectorAll("main *, header *")) {
+    // A text field scrolls its own text; that is no layout fault.
+    if (e.closest(".sr") || e.tagName === "INPUT" || (e.closest("#transcript-box") && e.id !== "transcript")) continue;
+    const style = getComputedStyle(e);
+    if (style.display === "none" || style.position === "absolute") continue;
+    if (style.overflowX !== "visible" && e.scrollWidth > e.clientWidth + 1) bad.push((e.id || e.tagName) + " is clipped: " + e.scrollWidth + " > " + e.clientWidth);
+    const r = e.getBoundingClientRect();
+    if (r.width > 0 && r.right > W + 1) bad.push((e.id || e.tagName + "." + e.className) + " reaches " + Math.round(r.right) + " px");
+  }
+  return bad.slice(0, 8);
+});
+
+test("no sideways scrolling from 320 px up and nothing clipped from 1024 to 1920 px", async () => {
+  const long = encodeURIComponent("The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123");
+  const states = [
+    "#key=0123456789&line=" + long + "&stage=2&nibble=40",
+    "#key=0123456789&line=" + long + "&stage=7&nibble=159&view=bin&flip=text:5",
+    "#key=-0x9f3C5a0E17ffff&hex=00ff10ef7f80aa5500ff10ef7f80aa5500ff10ef7f80aa55&stage=1&nibble=3&view=char",
+    "#key=0123456789&line=abc",
+  ];
+  const page = await browser.newPage();
+  for (const width of [320, 390, 1024, 1280, 1920]) {
+    await page.setViewport({ width, height: 900 });
+    for (const fragment of states) {
+      await page.goto(pageUrl + fragment);
+      await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+      await scrollThrough(page);
+      const bad = await overflow(page);
+      check(bad.length === 0, width + " px, " + fragment.slice(0, 50) + ": " + bad.join("; "));
+    }
+  }
+  await page.close();
+});
+
+test("a ring of 160 nibbles stays legible: no two nibbles overlap and every label is readable", async () => {
+  const page = await openPage("#key=0123456789&line=" + "x".repeat(80) + "&stage=3");
+  await page.setViewport({ width: 1280, height: 900 });
+  await show(page, "#text-ring");
+  const drawn = await page.evaluate(() => {
+    const svg = document.getElementById("text-ring");
+    const scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
+    const circles = Array.from(svg.querySelectorAll("circle")).map((c) => ({ x: Number(c.getAttribute("cx")), y: Number(c.getAttribute("cy")), r: Number(c.getAttribute("r")) }));
+    const labels = Array.from(svg.querySelectorAll("text")).filter((t) => /^[0-9a-f]$/.test(t.textContent)).length;
+    const font = Math.min(...Array.from(svg.querySelectorAll("text")).map((t) => Number(t.getAttribute("font-size")))) * scale;
+    return { circles, labels, font };
+  });
+  check(drawn.circles.length === 160 && drawn.labels >= 160, "160 nibbles drawn with their values: " + drawn.circles.length + ", " + drawn.labels);
+  const gaps = drawn.circles.map((c, k) => { const d = drawn.circles[(k + 1) % 160]; return Math.hypot(c.x - d.x, c.y - d.y) - c.r - d.r; });
+  check(Math.min(...gaps) > 0, "neighbouring nibbles overlap by " + (-Math.min(...gaps)).toFixed(1));
+  check(drawn.font >= 8, "smallest label " + drawn.font.toFixed(1) + " px");
+  await page.close();
+});
+
+const focused = (page) => page.evaluate(() => {
+  const e = document.activeElement;
+  return { id: e.id, k: e.dataset.k, stage: e.dataset.stage, pressed: e.getAttribute("aria-pressed"), inRing: Boolean(e.closest("#ring")), inTimeline: Boolean(e.closest("#timeline")) };
+});
+
+test("keyboard: one tab stop each for the timeline and the ring, arrows, Home and End move focus and selection, Enter keeps the focus", async () => {
+  const long = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
+  const page = await openPage("#key=0123456789&line=" + encodeURIComponent(long) + "&stage=0");
+  // Tab from the key field to Copy passes each group once, whatever the line's length.
+  await page.focus("#key");
+  let presses = 0;
+  const stops = [];
+  while (!(await page.evaluate(() => document.activeElement.id === "copy")) && presses < 60) {
+    await page.keyboard.press("Tab");
+    ++presses;
+    stops.push(await focused(page));
+  }
+  check(presses < 60, "Copy is reached within 60 Tab presses from the key field");
+  check(stops.filter((f) => f.inRing).length === 1, "the ring is one tab stop: " + stops.filter((f) => f.inRing).length);
+  check(stops.filter((f) => f.inTimeline).length === 1, "the timeline is one tab stop: " + stops.filter((f) => f.inTimeline).length);
+  // The timeline: the arrows move focus and stage together; Home and End jump.
+  await page.focus('#timeline button[data-stage="0"]');
+  const keys = [
+    ["ArrowRight", 1], ["ArrowRight", 2], ["End", 6], ["ArrowLeft", 7], ["Home", 0], ["ArrowLeft", 0],
+  ];
+  for (const [key, stage] of keys) {
+    await page.keyboard.press(key);
+    const f = await focused(page);
+    check(f.inTimeline && Number(f.stage) === stage && (await currentStage(page)) === stage, "timeline " + key + ": focus on " + f.stage + ", stage " + (await currentStage(page)) + ", expected " + stage);
+  }
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.press("ArrowRight");
+  // The ring at stage 2: arrows, Home and End; the selection follows the focus.
+  await page.focus('#ring button[data-k="0"]');
+  await page.keyboard.press("Enter");
+  for (const [key, k] of [["ArrowRight", 1], ["ArrowDown", 2], ["ArrowLeft", 1], ["End", 159], ["ArrowRight", 159], ["Home", 0], ["Enter", 0]]) {
+    await page.keyboard.press(key);
+    const f = await focused(page);
+    check(f.inRing && Number(f.k) === k && f.pressed === "true", "ring " + key + ": focus " + JSON.stringify(f) + ", expected position " + k + " focused and selected");
+    const selected = await page.$$eval('#ring button[aria-pressed="true"]', (b) => b.map((x) => x.dataset.k));
+    check(selected.join() === String(k), "ring " + key + ": one selected nibble, " + selected.join());
+    await show(page, "#walk");
+    check(/position \d+/.test(await page.$eval("#walk", (e) => e.textContent)) && (await page.$eval("#walk h3", (e) => e.textContent)).endsWith("position " + k), "ring " + key + ": the step of position " + k + " is shown");
+  }
+  // Next at stage 9, pressed by Enter, leaves the focus on Next.
+  await click(page, '#timeline button[data-stage="9"]');
+  await page.focus("#next");
+  await page.keyboard.press("Enter");
+  check((await currentStage(page)) === 10 && (await focused(page)).id === "next", "Enter on Next at stage 9: stage " + (await currentStage(page)) + ", focus on " + (await focused(page)).id);
+  await page.keyboard.press("Enter");
+  check((await currentStage(page)) === 10 && (await focused(page)).id === "next", "Next at the last stage does nothing and keeps the focus");
+  // The skip link jumps past the nibbles.
+  await page.focus('#ring button[data-k="0"]');
+  await page.keyboard.down("Shift");
+  await page.keyboard.press("Tab");
+  await page.keyboard.up("Shift");
+  check((await page.evaluate(() => document.activeElement.textContent)) === "Skip past the nibbles", "the skip link stands before the ring: " + (await page.evaluate(() => document.activeElement.textContent)));
+  await page.keyboard.press("Enter");
+  check((await focused(page)).id === "after-ring", "the skip link moves the focus past the ring: " + (await focused(page)).id);
+  await page.close();
+});
+
+test("focus and selection look different, and changed or differing nibbles carry a mark besides colour", async () => {
+  const page = await openPage("#key=0123456789&line=abcdefgh&stage=2&nibble=3&flip=text:0");
+  await page.focus('#ring button[data-k="3"]');
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.press("ArrowLeft"); // position 3 selected and focused, now move focus alone
+  await page.evaluate(() => document.querySelector('#ring button[data-k="5"]').focus());
+  const look = await page.evaluate(() => {
+    const style = (sel, pseudo) => getComputedStyle(document.querySelector(sel), pseudo);
+    const sel = style('#ring button[data-k="3"]');
+    const foc = style('#ring button[data-k="5"]');
+    return { selBg: sel.backgroundColor, selOutline: sel.outlineStyle, focBg: foc.backgroundColor, focOutline: foc.outlineStyle, focSelected: document.querySelector('#ring button[data-k="5"]').getAttribute("aria-pressed"),
+      changedMark: style("#ring .cell.changed", "::before").content, changedBorder: style("#ring .cell.changed button").borderTopWidth,
+      differsMark: style("#ring .cell.differs", "::after").content, differsBorder: style("#ring .cell.differs button").borderTopStyle };
+  });
+  check(look.focSelected === "false", "focus alone does not select");
+  check(look.focOutline !== "none" && look.selOutline === "none", "the focus has an outline, the selection none: " + JSON.stringify(look));
+  check(look.selBg !== look.focBg, "the selection is filled, the focus is not: " + look.selBg + " / " + look.focBg);
+  check(look.changedMark === '"▲"' && parseFloat(look.changedBorder) >= 2, "a changed nibble has a triangle and a heavy border: " + look.changedMark + " " + look.changedBorder);
+  check(look.differsMark === '"≠"' && look.differsBorder === "dashed", "a differing nibble has ≠ and a dashed border: " + look.differsMark + " " + look.differsBorder);
+  check(/^\w+, position \d+, changed/.test(await page.$eval("#ring .cell.changed button", (b) => b.getAttribute("aria-label"))), "a changed nibble says so by name");
+  await page.close();
+});
+
+test("live regions speak once the input has settled, not at every keystroke", async () => {
+  const page = await openPage("#key=0123456789&line=abcd&stage=3");
+  const before = await announce(page);
+  await page.focus("#line");
+  await page.keyboard.type("efgh", { delay: 20 });
+  check((await announce(page)) === before, "the stage announcement waits while typing: " + (await announce(page)));
+  check((await page.$eval("#messages-said", (e) => e.textContent)) === "", "the messages wait while typing");
+  await page.waitForFunction(() => document.getElementById("announce").textContent.includes("16 nibbles"), { timeout: 3000 });
+  check(/^Stage 3 of 10: encryption: after pass 2; \d+ of 16 nibbles changed\.$/.test(await announce(page)), "settled announcement: " + (await announce(page)));
+  await page.keyboard.press("Backspace");
+  await page.keyboard.press("Backspace");
+  await page.keyboard.press("Backspace");
+  await page.keyboard.press("Backspace");
+  await page.keyboard.press("Backspace");
+  await page.waitForFunction(() => /message/.test(document.getElementById("messages-said").textContent), { timeout: 3000 });
+  check(/^1 message: Refused by the console: this method for 4 or more characters only \(the line has 3 bytes; exit status 1\)\.$/.test(await page.$eval("#messages-said", (e) => e.textContent)),
+    "the settled message: " + (await page.$eval("#messages-said", (e) => e.textContent)));
+  await page.close();
+});
+
+// axe-core, from the pinned package, on the page as it stands.
+const axeSource = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "node_modules/axe-core/axe.min.js"), "utf8");
+async function seriousViolations(page) {
+  await scrollThrough(page);
+  if (!(await page.evaluate(() => typeof window.axe !== "undefined"))) await page.addScriptTag({ content: axeSource });
+  const result = await page.evaluate(async () => {
+    const r = await window.axe.run(document, { resultTypes: ["violations"] });
+    return r.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => v.id + " (" + v.impact + ", " + v.nodes.length + "): " + v.nodes.slice(0, 2).map((n) => n.target.join(" ")).join(", "));
+  });
+  return result;
+}
+
+test("axe-core finds no serious or critical violation in any state visited", async () => {
+  const long = encodeURIComponent("The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123");
+  // Each state: a link, then key presses or clicks on what a user touches.
+  const states = [
+    { fragment: "#key=0123456789&line=Nibbles!" },
+    { fragment: "#key=0123456789&line=" + long + "&stage=2&nibble=5&view=bin" },
+    { fragment: "#key=0123456789&line=" + long + "&stage=7&nibble=150&flip=key:3" },
+    { fragment: "#key=0123456789&line=abcdef&stage=1&nibble=4&view=char" },
+    { fragment: "#key=0123456789&line=abc" },
+    { fragment: "#key=-%20abcd&hex=0d0a41&nibble=-1" },
+    { fragment: "#key=0123456789&line=abcdef&stage=2", act: async (page) => { await click(page, "#predict"); await click(page, "#step-on"); } },
+    { fragment: "#key=0123456789&line=abcdef&stage=4", act: async (page) => { await page.focus("#draws li:nth-child(4)"); await click(page, "#play"); } },
+  ];
+  for (const st of states) {
+    const page = await openPage(st.fragment);
+    if (st.act) await st.act(page);
+    for (const width of [390, 1280]) {
+      await page.setViewport({ width, height: 900 });
+      const bad = await seriousViolations(page);
+      check(bad.length === 0, st.fragment + " at " + width + " px: " + bad.join("; "));
+    }
+    await page.close();
+  }
+});
+
+test("a flipped bit: every stage marks the nibbles that differ and the share of changed bits, as two native runs give them", async () => {
+  const g = generator(SEED + 11);
+  const page = await openPage();
+  // The dump of every stage: decryption's inverse passes give back pass 2's and pass 1's texts.
+  const stagesOf = (bytes) => { const d = dumpsOf(bytes); return [d[0], d[1], d[2], d[3], d[4], d[6], d[9], d[3], d[2], d[10], d[11]]; };
+  const cases = [
+    { key: "0123456789", line: utf8("Nibbles!"), what: "text", bit: 0 },
+    { key: "0123456789", line: utf8("Nibbles!"), what: "key", bit: 39 },
+    { key: "-42", line: [0x00, 0xff, 0x10, 0xef, 0x7f, 0x80], what: "text", bit: 47 },
+  ];
+  for (let i = 0; i < 5; ++i) {
+    const line = utf8(g.line().slice(0, 40).padEnd(6, "x"));
+    cases.push({ key: g.key(), line, what: i % 2 ? "key" : "text", bit: g.below(i % 2 ? 40 : 8 * Math.min(line.length, 80)) });
+  }
+  for (const c of cases) {
+    await enter(page, c.key, c.line, !typedLine(c.line));
+    const base = native(stdinOf(c.key, c.line));
+    if (base.status !== 0) continue; // a refused line has no stages to compare
+    const read = stagesOf(base.bytes)[0];
+    // The flipped run: the same key entered and line read, one bit flipped.
+    const entered = BigInt("0x" + keyEnteredOf(base.bytes));
+    const flippedKey = (c.what === "key" ? entered ^ (1n << BigInt(c.bit)) : entered).toString(16).toUpperCase().padStart(10, "0");
+    const flippedLine = [...read];
+    if (c.what === "text") flippedLine[c.bit >> 3] ^= 1 << (c.bit & 7);
+    const label = JSON.stringify(c.key) + " " + hexOf(c.line).slice(0, 30) + " flip " + c.what + ":" + c.bit;
+    if (flippedLine.includes(10) || flippedLine[flippedLine.length - 1] === 13) continue; // a line end: the page refuses that flip
+    await page.select("#flip-what", c.what);
+    await page.$eval("#flip-bit", (e, bit) => { e.value = String(bit); e.dispatchEvent(new Event("input", { bubbles: true })); }, c.bit);
+    const other = native(stdinOf(flippedKey, flippedLine));
+    const mine = stagesOf(base.bytes), theirs = stagesOf(other.bytes);
+    const rows = await page.$$eval("#flip-table tr", (trs) => trs.slice(1).map((tr) => [tr.cells[1].textContent, tr.cells[2].textContent]));
+    check(rows.length === 11, label + ": " + rows.length + " rows");
+    for (let s = 0; s <= 10; ++s) {
+      const a = ringOf(mine[s]), b = ringOf(theirs[s]);
+      const differ = a.flatMap((v, k) => (v !== b[k] ? [k] : []));
+      let bits = 0;
+      mine[s].forEach((x, j) => { for (let v = x ^ theirs[s][j]; v; v &= v - 1) ++bits; });
+      const want = differ.length + " of " + a.length + (differ.length ? ": " + differ.join(" ") : "");
+      check(rows[s][0] === want, label + ", stage " + s + ": " + rows[s][0] + ", expected " + want);
+      check(rows[s][1].startsWith((100 * bits / (8 * mine[s].length)).toFixed(1) + "%"), label + ", stage " + s + ": share " + rows[s][1]);
+    }
+    // The ring of the stage shown marks the same nibbles.
+    await click(page, '#timeline button[data-stage="3"]');
+    const marked = await page.$$eval("#ring .cell", (cs) => cs.flatMap((c, k) => (c.classList.contains("differs") ? [k] : [])));
+    const a = ringOf(mine[3]), b = ringOf(theirs[3]);
+    check(marked.join() === a.flatMap((v, k) => (v !== b[k] ? [k] : [])).join(), label + ": the ring at stage 3 marks " + marked.join());
+  }
+  // A flip that would make a line end is refused in words.
+  await enter(page, "0123456789", [0x41, 0x42, 0x43, 0x44, 0x0b, 0x46], true);
+  await page.select("#flip-what", "text");
+  await page.$eval("#flip-bit", (e) => { e.value = "32"; e.dispatchEvent(new Event("input", { bubbles: true })); });
+  // Bit 32 is bit 0 of byte 4: 0b becomes 0a, which ends a line.
+  check(/makes a byte the console reads as a line end/.test(await page.$eval("#flip-said", (e) => e.textContent)), "0b to 0a: " + (await page.$eval("#flip-said", (e) => e.textContent)));
+  check(await page.$eval("#flip-table", (t) => t.hidden), "no comparison for a flip the console would read as another line");
+  check(/docs\/diffusion\.md/.test(await page.$eval("#flip a", (a) => a.getAttribute("href"))), "a link to the diffusion picture");
+  await page.close();
+});
+
+test("play walks the pass position by position and on through the stages; pause holds it", async () => {
+  const page = await openPage("#key=0123456789&line=abcd&stage=1");
+  await page.select("#speed", "600"); // slow enough that no position passes between two looks
+  await click(page, "#play");
+  check((await page.$eval("#play", (b) => b.getAttribute("aria-pressed"))) === "true", "Play is pressed");
+  // The keystream stage walks from position 7 down to 0, then pass 1 from 0 up.
+  const seen = [];
+  const deadline = Date.now() + 15000;
+  while (Date.now() < deadline && !(seen.length && seen[seen.length - 1] === "2:2")) {
+    const at = await page.evaluate(() => { const b = document.querySelector('#ring button[aria-pressed="true"]'); return document.querySelector('#timeline [aria-current="step"]').dataset.stage + ":" + (b ? b.dataset.k : "-"); });
+    if (seen[seen.length - 1] !== at) seen.push(at);
+    await new Promise((r) => setTimeout(r, 40));
+  }
+  const walked = seen.filter((x) => !x.endsWith(":-"));
+  check(walked.join(" ") === "1:7 1:6 1:5 1:4 1:3 1:2 1:1 1:0 2:0 2:1 2:2", "the positions played: " + seen.join(" "));
+  await click(page, "#play");
+  check((await page.$eval("#play", (b) => b.textContent)) === "▶ Play" && (await page.$eval("#play", (b) => b.getAttribute("aria-pressed"))) === "false", "Pause stops it");
+  const held = await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k);
+  await new Promise((r) => setTimeout(r, 600));
+  check((await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === held && (await currentStage(page)) === 2, "paused, it holds");
+  check(/^Stage 2 of 10: encryption: after pass 1; \d+ of 8 nibbles changed\. Position \d selected\.$/.test(await announce(page)), "the pause is announced: " + (await announce(page)));
+  // Played to the end, it stops by itself.
+  await page.select("#speed", "200");
+  await click(page, '#timeline button[data-stage="10"]');
+  await click(page, "#play");
+  await page.waitForFunction(() => document.getElementById("play").getAttribute("aria-pressed") === "false", { timeout: 10000 });
+  check((await currentStage(page)) === 10, "play stops at the last stage");
+  await page.close();
+});
+
+test("playing an encryption pass turns the ring after its last position, before the next stage", async () => {
+  const page = await openPage("#key=0123456789&line=abcd&stage=2&nibble=6");
+  await page.select("#speed", "600");
+  await show(page, "#rotation");
+  await click(page, "#play");
+  // Position 7 is the pass's last; the turn comes next, then stage 3 from position 0.
+  const seen = [];
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline && !seen.some((x) => x.startsWith("3:0"))) {
+    const at = await page.evaluate(() => { const b = document.querySelector('#ring button[aria-pressed="true"]');
+      return document.querySelector('#timeline [aria-current="step"]').dataset.stage + ":" + (b ? b.dataset.k : "-") + (document.getElementById("rotation").classList.contains("turning") ? " turning" : ""); });
+    if (seen[seen.length - 1] !== at) seen.push(at);
+    await new Promise((r) => setTimeout(r, 30));
+  }
+  await click(page, "#play");
+  const turned = seen.indexOf("2:7 turning");
+  check(turned > 0 && seen[turned - 1] === "2:7" && seen.slice(turned + 1).every((x) => x.startsWith("3:") && !x.includes("turning")) && seen.length > turned + 1,
+    "the turn between the last position and stage 3, and a still picture after it: " + seen.join(", "));
+  await page.close();
+});
+
+test("predict: the result stays hidden until the learner types it, and the score counts the visit", async () => {
+  const key = "0123456789", line = "abcdef";
+  const dumps = dumpsOf(native(stdinOf(key, utf8(line))).bytes);
+  const { F } = tablesOf(native(stdinOf(key, utf8(line))).bytes);
+  const outs = substitution(ringOf(dumps[1]), F).map((st) => st.out);
+  const page = await openPage("#key=" + key + "&line=" + line + "&stage=2");
+  await click(page, "#predict");
+  check(await page.$eval("#ring", (e) => e.offsetParent === null), "the stage's result is hidden while predicting");
+  await click(page, "#step-on");
+  await show(page, "#walk");
+  check((await page.$eval("#walk .walkrow .current .v", (e) => e.textContent)) === "?", "the nibble at work is hidden");
+  const wrong = ((outs[0] + 1) % 16).toString(16);
+  await page.type("#guess", wrong);
+  await page.keyboard.press("Enter");
+  check(/^Not quite: position 0 becomes [0-9a-f]\. Score for this visit: 0 of 1 right\.$/.test(await page.$eval("#score", (e) => e.textContent)), "a wrong guess: " + (await page.$eval("#score", (e) => e.textContent)));
+  check(first(await page.$eval("#walk .walkrow .current .v", (e) => e.textContent)) === outs[0], "the answer is shown after the guess");
+  await click(page, "#step-on");
+  await show(page, "#walk");
+  await page.type("#guess", outs[1].toString(16));
+  await click(page, "#guess-check");
+  check((await page.$eval("#score", (e) => e.textContent)) === "Right: position 1 becomes " + outs[1].toString(16) + ". Score for this visit: 1 of 2 right.", "a right guess: " + (await page.$eval("#score", (e) => e.textContent)));
+  check((await page.$("#guess")) === null, "no guess field once the position is answered");
+  await click(page, "#predict");
+  check(await page.$eval("#ring", (e) => e.offsetParent !== null), "the result shows again once predict is off");
+  await page.close();
+});
+
+test("print holds the inputs, every table whole and every stage", async () => {
+  const long = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
+  const page = await openPage("#key=0x9f3C5a0E17&line=" + encodeURIComponent(long) + "&stage=2&nibble=5");
+  await page.setViewport({ width: 700, height: 900 }); // about a portrait sheet's width
+  await page.emulateMediaType("print");
+  const shown = await page.evaluate(() => {
+    const visible = (e) => e && getComputedStyle(e).display !== "none" && e.offsetParent !== null;
+    const width = document.body.clientWidth;
+    const cut = Array.from(document.querySelectorAll("#schedule *, #print-stages *, #inputs-print *, #transcript")).filter((e) => {
+      if (e.closest(".sr")) return false;
+      const r = e.getBoundingClientRect();
+      return r.width > 0 && (r.right > width + 1 || e.scrollWidth > e.clientWidth + 1 && getComputedStyle(e).overflowX !== "visible");
+    }).map((e) => e.tagName + "." + e.className + "#" + e.id);
+    return {
+      inputs: document.getElementById("inputs-print").textContent,
+      digits: Array.from(document.querySelectorAll("#digits li")).filter(visible).length,
+      draws: Array.from(document.querySelectorAll("#draws li")).filter(visible).length,
+      tableCells: Array.from(document.querySelectorAll("#tables td")).filter(visible).length,
+      stages: Array.from(document.querySelectorAll("#print-stages th[scope=row]")).filter(visible).length,
+      transcript: visible(document.getElementById("transcript")),
+      controls: ["timeline", "prev", "play", "key", "ring"].filter((id) => visible(document.getElementById(id))),
+      cut,
+    };
+  });
+  check(shown.inputs.includes("Key line“0x9f3C5a0E17”") && shown.inputs.includes(long), "the inputs are printed: " + shown.inputs.slice(0, 120));
+  check(shown.digits === 16 && shown.draws === 15 && shown.tableCells === 32, "every digit, draw and table entry: " + JSON.stringify(shown));
+  check(shown.stages === 11 && shown.transcript, "every stage and the transcript: " + JSON.stringify(shown));
+  check(shown.controls.length === 0, "controls left out of print: " + shown.controls);
+  check(shown.cut.length === 0, "cut in print: " + shown.cut.slice(0, 5).join(" "));
   await page.close();
 });
 

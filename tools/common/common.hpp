@@ -32,9 +32,11 @@ std::string whole_number_refusal(std::string_view text, std::uint64_t low, std::
 // a message that quotes what the user gave stays one line and moves no cursor.
 std::string escaped(std::string_view text);
 
-// Writes content to path through a temporary file in the same folder that is
-// then renamed into place, so that path never holds half a file. Empty on
-// success, else why not, in words an error line can end with.
+// Writes content to path through a new hidden file in the same folder,
+// flushed to the disk and then renamed into place, so that a reader or a
+// second writer sees the old file or the new one, never a part. Empty on
+// success, else why not, in words an error line can end with (the temporary
+// file is then removed and path left as it was).
 std::string write_file_atomically(const std::string& path, std::string_view content);
 
 // Whether standard error is a terminal, so that a progress line may be drawn

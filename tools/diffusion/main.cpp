@@ -10,7 +10,8 @@
 #include <cstring>
 #include <exception>
 #include <string>
-
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -75,10 +76,18 @@ class progress_line {
         }
         next_ = now + std::chrono::milliseconds(200);
         const double left = elapsed / static_cast<double>(done) * static_cast<double>(total - done);
+        const double percent = 100.0 * static_cast<double>(done) / static_cast<double>(total);
+        // One column short of the width: a line that fills the last column
+        // makes some terminals wrap, and the carriage return then misses it.
+        const auto room = static_cast<std::size_t>(std::max(toolsupport::terminal_width() - 1, 1));
         std::string line;
         diffusion::appendf(line, "\r%s: sample %zu of %zu (%3.0f %%), about %.0f s left ", PROGRAM,
-                           done, total,
-                           100.0 * static_cast<double>(done) / static_cast<double>(total), left);
+                           done, total, percent, left);
+        if (line.size() - 1 > room) {
+            line.clear();
+            diffusion::appendf(line, "\r%zu/%zu %.0f%% %.0fs ", done, total, percent, left);
+        }
+        line.resize(std::min(line.size(), room + 1));
         width_ = std::max(width_, line.size());
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
@@ -96,16 +105,6 @@ class progress_line {
     std::chrono::steady_clock::time_point next_ = start_;
     std::size_t width_ = 0;
 };
-
-bool write_file(const std::string& path, const std::string& content) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-    const bool closed = std::fclose(f) == 0;
-    return written && closed;
-}
 
 int finish_output() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
@@ -135,26 +134,40 @@ int run(int argc, char** argv) {
                     ->type_name("HEX");
     auto* line = app.add_option("--line", line_text,
                                 "The line to encrypt, 4 to 80 characters\n(default: random lines)")
-                     ->type_name("TEXT")
-                     ->check(LINE_TEXT);
+                     ->type_name("TEXT");
     auto* length = app.add_option("--length", length_text,
                                   "Length of the random lines, 4 to 80 bytes\n(default 16)")
-                       ->type_name("N")
-                       ->check(LINE_LENGTH);
+                       ->type_name("N");
     line->excludes(length);
-    app.add_option("--seed", seed_text, "Seed of the random keys and lines (default 1)")
-        ->type_name("S")
-        ->check(whole_number_in(0, UINT64_MAX));
-    app.add_option("--samples", samples_text,
-                   "Random keys and lines to average over,\n1 to 100000 (default 100)")
-        ->type_name("K")
-        ->check(whole_number_in(1, MAX_SAMPLES));
-    auto* picture = app.add_option("--svg", svg, "Also draw the heat maps into FILE (SVG)")
-                        ->type_name("FILE")
-                        ->check(FILE_NAME);
+    auto* seed =
+        app.add_option("--seed", seed_text, "Seed of the random keys and lines (default 1)")
+            ->type_name("S");
+    auto* samples =
+        app.add_option("--samples", samples_text,
+                       "Random keys and lines to average over,\n1 to 100000 (default 100)")
+            ->type_name("K");
+    auto* picture =
+        app.add_option("--svg", svg, "Also draw the heat maps into FILE (SVG)")->type_name("FILE");
+    // CLI11 would check every value given; only the last one counts, so only
+    // the last one is checked, after the parse, in the same words.
+    const std::vector<std::pair<CLI::Option*, CLI::Validator>> last_value_checks{
+        {line, LINE_TEXT},
+        {length, LINE_LENGTH},
+        {seed, whole_number_in(0, UINT64_MAX)},
+        {samples, whole_number_in(1, MAX_SAMPLES)},
+        {picture, FILE_NAME}};
 
     try {
         app.parse(argc, argv);
+        for (const auto& [option, check] : last_value_checks) {
+            if (option->count() > 0) {
+                std::string value = option->results().back();
+                const std::string why = check(value);
+                if (!why.empty()) {
+                    throw CLI::ValidationError(option->get_name(), why);
+                }
+            }
+        }
     } catch (const CLI::ParseError& e) {
         // Help is a success; every other parse error is a bad option.
         if (app.exit(e) != 0) {
@@ -187,10 +200,10 @@ int run(int argc, char** argv) {
 
     std::fputs(diffusion::format_table(plan, a).c_str(), stdout);
     if (picture->count() > 0) {
-        errno = 0;
-        if (!write_file(svg, diffusion::render_svg(plan, a))) {
-            std::fprintf(stderr, "%s: cannot write %s: %s\n", PROGRAM, svg.c_str(),
-                         errno != 0 ? std::strerror(errno) : "write error");
+        const std::string why =
+            toolsupport::write_file_atomically(svg, diffusion::render_svg(plan, a));
+        if (!why.empty()) {
+            std::fprintf(stderr, "%s: cannot write %s: %s\n", PROGRAM, svg.c_str(), why.c_str());
             return 1;
         }
         std::printf("picture: %s\n", svg.c_str());

@@ -3,7 +3,10 @@
 #
 #   cmake --preset default && cmake --build --preset default
 #   cmake --preset web && cmake --build --preset web
-#   (cd tests/web && npm ci) && web/bench/run.sh
+#   (cd tests/web && npm ci) && web/bench/run.sh [BASELINE_PAGE]
+#
+# With BASELINE_PAGE (an older build-web/nibring.html) the two pages are
+# measured in turn, A B A B, in one run.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 page=$root/build-web/nibring.html
@@ -14,4 +17,4 @@ timer=$root/build/web/nibring_web_timer
 echo "cores (nproc): $(nproc)"
 lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | sed 's/^/cpu: /'
 chromium --version 2>/dev/null | head -n 1
-node "$root/web/bench/bench.mjs" "$page" "$timer"
+node "$root/web/bench/bench.mjs" "$timer" "$page" "$@"

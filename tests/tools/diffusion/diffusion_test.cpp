@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -372,6 +373,9 @@ TEST(DiffusionTool, BadOptionsGiveTheErrorAndStatusTwo) {
         {{"--line", long_line}, "cut it to 80"}, // the run would cut it
         {{"--line", "abcdef", "--length", "6"}, "--length"},
         {{"--svg", ""}, "--svg"},
+        // Only the last of a repeated option counts, and it is checked.
+        {{"--samples", "2", "--samples", "0"}, "not '0'"},
+        {{"--length", "6", "--length", "3"}, "3 characters"},
     };
     for (const auto& c : cases) {
         const tool_run r = run_tool(c.args);
@@ -404,6 +408,13 @@ TEST(DiffusionTool, OptionsKeepTheirMeaning) {
         {{"--key", "0x0123456789", "--line", "abcd"}, {"--key", "0123456789", "--line", "abcd"}},
         {{"--length", "5", "--samples", "3", "--samples", "2"},
          {"--length", "5", "--samples", "2"}},
+        // A refused value given first is overridden, not refused.
+        {{"--length", "5", "--samples", "0", "--samples", "2"},
+         {"--length", "5", "--samples", "2"}},
+        {{"--length", "81", "--length", "5", "--samples", "2", "--seed", "x", "--seed", "3"},
+         {"--length", "5", "--samples", "2", "--seed", "3"}},
+        {{"--key", "0123456789", "--line", "ab", "--line", "abcd"},
+         {"--key", "0123456789", "--line", "abcd"}},
     };
     for (const auto& c : cases) {
         const tool_run r = run_tool(c.args);
@@ -458,7 +469,10 @@ TEST(DiffusionTool, PrintsTheTableAndNothingOfTheCipher) {
         EXPECT_EQ(help.status, 0) << flag;
         EXPECT_EQ(help.err, "") << flag;
         EXPECT_EQ(help.out.rfind("Shows how nibring's cipher spreads a change", 0), 0U) << help.out;
-        EXPECT_NE(help.out.find("\nUsage: nibring-diffusion [OPTIONS]\n"), std::string::npos)
+        // Our own words only: CLI11 words its usage line differently from release to release.
+        EXPECT_NE(help.out.find("nibring-diffusion"), std::string::npos) << help.out;
+        EXPECT_NE(help.out.find("Each option takes the next argument as its value"),
+                  std::string::npos)
             << help.out;
         for (const char* option : {"--key HEX", "--line TEXT", "--length N", "--seed S",
                                    "--samples K", "--svg FILE", "Exit status"}) {
@@ -514,21 +528,20 @@ TEST(DiffusionTool, WritesThePictureOrSaysWhyNot) {
     EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << bad.err;
 }
 
-// A run of over half a second (150 samples of 80 bytes take about a second
-// here) shows how far it got on a terminal, and wipes the line at the
-// end; the table is the same, and a file or pipe sees nothing of it.
-TEST(DiffusionTool, ShowsProgressOnATerminalOnly) {
+// What the tool draws on a terminal of the given width while it runs args.
+std::string progress_on_terminal(const std::vector<std::string>& args, unsigned short columns,
+                                 tool_run& shown) {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(::grantpt(master), 0);
+    EXPECT_EQ(::unlockpt(master), 0);
+    const winsize size{24, columns, 0, 0};
+    EXPECT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
     const std::string terminal = ::ptsname(master);
     // Held open here too, so that what the tool wrote stays readable after it ends.
     const int held = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(held, 0);
-
-    const std::vector<std::string> args{"--length", "80", "--samples", "150"};
-    const tool_run shown = run_tool(args, terminal.c_str());
+    EXPECT_GE(held, 0);
+    shown = run_tool(args, terminal.c_str());
     std::string err;
     char chunk[4096];
     pollfd ready{master, POLLIN, 0};
@@ -541,22 +554,45 @@ TEST(DiffusionTool, ShowsProgressOnATerminalOnly) {
     }
     ::close(held);
     ::close(master);
+    return err;
+}
 
+// A run of over half a second (150 samples of 80 bytes take about a second
+// here) shows how far it got on a terminal, in a line that fits its width
+// (the full line is about 60 columns), and wipes the line at the end; the
+// table is the same, and a file or pipe sees nothing of it.
+TEST(DiffusionTool, ShowsProgressOnATerminalOnly) {
+    const std::vector<std::string> args{"--length", "80", "--samples", "150"};
     const tool_run quiet = run_tool(args);
-    EXPECT_EQ(shown.status, 0);
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
-    EXPECT_EQ(shown.out, quiet.out);
-    EXPECT_NE(err.find("\rnibring-diffusion: sample "), std::string::npos)
-        << testsupport::escaped(err);
-    EXPECT_NE(err.find(" of 150 ("), std::string::npos) << testsupport::escaped(err);
-    EXPECT_EQ(err.find('\n'), std::string::npos) << testsupport::escaped(err);
-    // The wipe: blanks over the longest line, back to the start.
-    const auto wipe = err.rfind('\r', err.size() - 2);
-    ASSERT_NE(wipe, std::string::npos) << testsupport::escaped(err);
-    EXPECT_EQ(err.back(), '\r');
-    EXPECT_EQ(err.find_first_not_of(' ', wipe + 1), err.size() - 1) << testsupport::escaped(err);
-    EXPECT_GE(err.size() - wipe - 2, err.find('\r', 1) - 1) << testsupport::escaped(err);
+    struct Case {
+        unsigned short columns;
+        const char* says; // the line's words at this width
+    };
+    for (const Case c : {Case{80, "\rnibring-diffusion: sample "}, Case{24, "/150 "}}) {
+        tool_run shown;
+        const std::string err = progress_on_terminal(args, c.columns, shown);
+        const std::string seen =
+            std::to_string(c.columns) + " columns: " + testsupport::escaped(err);
+        EXPECT_EQ(shown.status, 0);
+        EXPECT_EQ(shown.out, quiet.out);
+        EXPECT_NE(err.find(c.says), std::string::npos) << seen;
+        EXPECT_NE(err.find(" of 150 (") == std::string::npos, c.columns == 80) << seen;
+        EXPECT_EQ(err.find('\n'), std::string::npos) << seen;
+        // Every line drawn leaves the last column free, so that nothing wraps.
+        for (std::size_t at = 0; at < err.size();) {
+            const std::size_t next = std::min(err.find('\r', at + 1), err.size());
+            EXPECT_LT(next - at - 1, c.columns) << seen;
+            at = next;
+        }
+        // The wipe: blanks over the longest line, back to the start.
+        const auto wipe = err.rfind('\r', err.size() - 2);
+        ASSERT_NE(wipe, std::string::npos) << seen;
+        EXPECT_EQ(err.back(), '\r');
+        EXPECT_EQ(err.find_first_not_of(' ', wipe + 1), err.size() - 1) << seen;
+        EXPECT_GE(err.size() - wipe - 2, err.find('\r', 1) - 1) << seen;
+    }
 }
 
 } // namespace
