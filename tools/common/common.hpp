@@ -47,4 +47,10 @@ bool stderr_is_terminal();
 // be asked.
 int terminal_width();
 
+// A tool's main: body(argc, argv), with anything that escapes it said in one
+// line on standard error behind the program's name and ended with
+// failure_status, so that no tool ever ends on an uncaught exception.
+int run_program(const char* program, int (*body)(int, char**), int argc, char** argv,
+                int failure_status);
+
 } // namespace toolsupport

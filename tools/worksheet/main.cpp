@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -245,10 +244,5 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return run(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", PROGRAM, e.what());
-        return 2;
-    }
+    return toolsupport::run_program(PROGRAM, run, argc, argv, 2);
 }
