@@ -213,28 +213,32 @@ TEST_P(hidden_answers, worked_steps_are_the_models) {
 
 // Any value computed from the key would tell two keys' worksheets apart: apart
 // from where the key line itself stands, they must be the same page.
-TEST_P(hidden_answers, worksheet_is_the_same_page_for_another_key) {
-    const run_case c = GetParam();
-    const worksheet::run_values v = worksheet::work_out(c.key, c.line);
-    if (!v.key_digit) {
-        GTEST_SKIP() << "the key line is the line here";
-    }
-    const std::string other_key = "0000000001";
-    const worksheet::run_values w = worksheet::work_out(other_key, c.line);
-    std::string sheet = worksheet::render_document(v, false);
-    for (const std::string& where : {std::string("Key line: <code>"), std::string("'")}) {
-        const std::string from = where + c.key;
-        for (std::size_t at = sheet.find(from); at != std::string::npos;
-             at = sheet.find(from, at)) {
-            sheet.replace(at, from.size(), where + other_key);
+// A key line that starts with no hex digit is itself the line to encrypt, so
+// only the cases with a key take part.
+TEST(hidden_answers_across_keys, worksheet_is_the_same_page_for_another_key) {
+    for (const run_case& c : CASES) {
+        const worksheet::run_values v = worksheet::work_out(c.key, c.line);
+        if (!v.key_digit) {
+            continue;
         }
+        SCOPED_TRACE(std::string("key line '") + c.key + "'");
+        const std::string other_key = "0000000001";
+        const worksheet::run_values w = worksheet::work_out(other_key, c.line);
+        std::string sheet = worksheet::render_document(v, false);
+        for (const std::string& where : {std::string("Key line: <code>"), std::string("'")}) {
+            const std::string from = where + c.key;
+            for (std::size_t at = sheet.find(from); at != std::string::npos;
+                 at = sheet.find(from, at)) {
+                sheet.replace(at, from.size(), where + other_key);
+            }
+        }
+        const std::string expected_sheet = worksheet::render_document(w, false);
+        const auto differ =
+            std::mismatch(sheet.begin(), sheet.end(), expected_sheet.begin(), expected_sheet.end());
+        EXPECT_TRUE(sheet == expected_sheet)
+            << "the worksheets differ at: "
+            << sheet.substr(static_cast<std::size_t>(differ.first - sheet.begin()), 200);
     }
-    const std::string expected_sheet = worksheet::render_document(w, false);
-    const auto differ =
-        std::mismatch(sheet.begin(), sheet.end(), expected_sheet.begin(), expected_sheet.end());
-    EXPECT_TRUE(sheet == expected_sheet)
-        << "the worksheets differ at: "
-        << sheet.substr(static_cast<std::size_t>(differ.first - sheet.begin()), 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(runs, hidden_answers, testing::ValuesIn(CASES));
