@@ -15,12 +15,12 @@ set -eu
 [ $# -ge 2 ] || { echo "usage: $0 A_BUILD_DIR B_BUILD_DIR [BENCHMARK_FILTER]" >&2; exit 2; }
 a=$1/bench/keysearch_bench
 b=$2/bench/keysearch_bench
-filter=${3:-'^new_[a-z0-9_]+/[0-9]+$|^new_[a-z0-9_]+/[0-9]+/|^whole_search_new'}
 for f in "$a" "$b"; do
     [ -x "$f" ] || { echo "missing $f" >&2; exit 2; }
 done
+# The first target the benchmark lists is the best this CPU runs.
 best=$("$b" --benchmark_list_tests=true | sed -n 's/^\(new_[a-z0-9_]*\)\/.*/\1/p' | head -n 1)
-[ $# -ge 3 ] || filter="^$best/|^whole_search_new"
+filter=${3:-"^$best/|^whole_search_new"}
 load() { cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo '?'; }
 for round in 1 2; do
     for side in A B; do
