@@ -7,6 +7,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
 
+# The browser tests' packages from their lockfile, no browser download:
+# puppeteer-core drives the system Chromium, axe-core checks each state.
+(cd tests/web && npm ci --no-audit --no-fund)
+for p in puppeteer-core axe-core; do
+  [ -d "tests/web/node_modules/$p" ] || { echo "check-web: npm ci left out $p" >&2; exit 1; }
+done
+
 # Debian's emscripten runs its optimiser with the system node and its modules.
 export NODE_PATH=/usr/share/nodejs
 cmake --preset web
