@@ -128,6 +128,19 @@ inline run_status fail(run_context& run, const char* message) {
     return {CHECK_FAILED};
 }
 
+// Hands an event to its listener, if anyone listens.
+inline void tell_stage(run_context& run, stage at, unsigned pass, const std::uint8_t* text, int n) {
+    if (run.on_stage != nullptr) {
+        run.on_stage(run, at, pass, text, n);
+    }
+}
+
+inline void tell_draw(run_context& run, const candidate_draw& draw) {
+    if (run.on_draw != nullptr) {
+        run.on_draw(run, draw);
+    }
+}
+
 // A context with no input, no transcript, no notes and no listeners: for
 // the schedule or the cipher on their own, on any thread, as long as the
 // tables it is given are the caller's own.

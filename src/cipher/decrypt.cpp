@@ -35,9 +35,7 @@ run_status decrypt_line(run_context& run, std::uint8_t* text, std::uint32_t n) {
     for (unsigned pass = 1; pass <= 3; ++pass) {
         rotate_left(text, length);
         unsubstitute(run, text, length, pass);
-        if (run.on_stage != nullptr) {
-            run.on_stage(run, stage::inverse_pass_done, pass, text, length);
-        }
+        tell_stage(run, stage::inverse_pass_done, pass, text, length);
     }
     keystream_pass(run, text, length);
     put_nibble(text, length, 0, 0);

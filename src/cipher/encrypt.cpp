@@ -42,9 +42,7 @@ run_status encrypt_line(run_context& run, std::uint8_t* text, std::uint32_t n) {
     for (unsigned pass = 1; pass <= 3; ++pass) {
         substitute(run, text, length, pass);
         rotate_right(text, length);
-        if (run.on_stage != nullptr) {
-            run.on_stage(run, stage::pass_done, pass, text, length);
-        }
+        tell_stage(run, stage::pass_done, pass, text, length);
     }
     keystream_pass(run, text, length);
     put_nibble(text, length, 0, 0);

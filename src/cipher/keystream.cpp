@@ -3,18 +3,9 @@
 #include "schedule/schedule.hpp"
 
 namespace nibring {
-namespace {
-
-void tell_stage(run_context& run, stage at, const std::uint8_t* text, int n) {
-    if (run.on_stage != nullptr) {
-        run.on_stage(run, at, 0, text, n);
-    }
-}
-
-} // namespace
 
 void keystream_pass(run_context& run, std::uint8_t* text, int n) {
-    tell_stage(run, stage::keystream_in, text, n);
+    tell_stage(run, stage::keystream_in, 0, text, n);
     // low(0) seeds the stream and is never changed, so a second pass draws the
     // same stream and undoes the first.
     const std::uint32_t a = static_cast<std::uint32_t>(get_nibble(text, 0, 0));
@@ -26,7 +17,7 @@ void keystream_pass(run_context& run, std::uint8_t* text, int n) {
         s = forward_table[s];
     }
     put_nibble(text, 0, 1, get_nibble(text, 0, 1) ^ static_cast<int>(s));
-    tell_stage(run, stage::keystream_out, text, n);
+    tell_stage(run, stage::keystream_out, 0, text, n);
 }
 
 } // namespace nibring

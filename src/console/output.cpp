@@ -17,11 +17,10 @@ run_context console_context() {
 
 run_context memory_context(const std::uint8_t* input, std::size_t size, std::FILE* transcript,
                            std::FILE* notes) {
-    run_context context;
+    run_context context = console_context();
     context.input = memory_input(input, size);
     context.transcript = transcript;
     context.notes = notes;
-    context.on_stage = print_stage;
     return context;
 }
 

@@ -4,12 +4,6 @@
 namespace nibring {
 namespace {
 
-void tell_draw(run_context& run, const candidate_draw& draw) {
-    if (run.on_draw != nullptr) {
-        run.on_draw(run, draw);
-    }
-}
-
 // Draws c1..c15 from a pool that holds, from b[16 - n] on, the n values not
 // yet on the cycle; 0 starts the cycle and is never a candidate.
 void draw_cycle(run_context& run, table& r, table& f, table& b) {
