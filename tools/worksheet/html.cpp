@@ -42,12 +42,6 @@ pre { font-family: monospace; background: #f6f6f6; padding: 0.4em; white-space: 
 @media print { body { margin: 0; } }
 )";
 
-std::string hex1(std::uint32_t v) {
-    char text[12];
-    std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(v));
-    return text;
-}
-
 std::string bits4(int v) {
     std::string out;
     for (int b = 3; b >= 0; --b) {
@@ -460,6 +454,12 @@ std::string render_set(const std::vector<sheet>& sheets, bool answers, std::stri
     }
     out += "</body>\n</html>\n";
     return out;
+}
+
+std::string hex1(std::uint32_t v) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(v));
+    return text;
 }
 
 } // namespace worksheet

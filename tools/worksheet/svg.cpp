@@ -27,12 +27,6 @@ template <typename... Values> void add(std::string& out, const char* format, Val
     }
 }
 
-std::string hex_digit(int v) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(v & 15));
-    return text;
-}
-
 // Point on a circle; angle 0 is the top, growing clockwise.
 struct point {
     double x, y;
@@ -104,7 +98,7 @@ std::string cycle_svg(const nibring::table* forward) {
         const point next = on_circle(cx, cy, r, (j + 1) / 16.0);
         arrow(out, toward(p, next, slot_r + 1), toward(next, p, slot_r + 2));
         const bool shown = j == 0 || forward != nullptr;
-        slot(out, p, slot_r, shown ? hex_digit(static_cast<int>(v)) : "", j == 0);
+        slot(out, p, slot_r, shown ? hex1(v) : "", j == 0);
         label(out, on_circle(cx, cy, r + 28, j / 16.0), 10,
               j == 0 ? std::string("start") : std::string("c").append(std::to_string(j)));
         if (forward != nullptr) {
@@ -134,7 +128,7 @@ std::string ring_svg(int n, const bytes* text) {
             const point next = on_circle(cx, cy, r, (k + 1.5) / positions);
             arrow(out, toward(p, next, slot_r + 1), toward(next, p, slot_r + 2), "#999");
         }
-        slot(out, p, slot_r, text != nullptr ? hex_digit(ring_nibble(*text, k)) : "", false);
+        slot(out, p, slot_r, text != nullptr ? hex1(static_cast<std::uint32_t>(ring_nibble(*text, k))) : "", false);
         std::string name = std::to_string(k);
         if (positions <= 24) {
             name += (k % 2 == 0 ? " low(" : " high(") + std::to_string(k / 2) + ")";

@@ -138,13 +138,8 @@ bytes substituted_1(const run_values& v) {
 }
 
 int ring_nibble(const bytes& text, int k) {
-    nibring::line_buffer buffer{};
-    std::uint8_t* const t = nibring::text_of(buffer);
-    const int n = static_cast<int>(text.size());
-    for (int i = 0; i < n && i < nibring::MAX_LINE; ++i) {
-        t[i] = text[static_cast<std::size_t>(i)];
-    }
-    return nibring::get_ring_nibble(t, n, k);
+    // The cipher's own ring order; it reads only the n text bytes.
+    return nibring::get_ring_nibble(text.data(), static_cast<int>(text.size()), k);
 }
 
 } // namespace worksheet

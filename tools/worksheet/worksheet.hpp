@@ -76,6 +76,9 @@ int ring_nibble(const bytes& text, int k);
 
 // ---- Rendering (html.cpp, svg.cpp) ---------------------------------------------
 
+// A nibble, a table entry or a digit as the console prints it: lowercase hex.
+std::string hex1(std::uint32_t v);
+
 struct sheet_label {
     std::string student; // empty: a line for the name
     std::string seed;    // empty: no seed line
