@@ -2,11 +2,13 @@
 """Instructions a key for each target of the key search's Highway kernel,
 read from its compiled code: the body of the 4-byte pair's main loop (the
 longest backward jump in search_blocks<8>) divided by the keys one pass of
-it tries (4 groups x lanes/16 blocks x 15 keys).
+it tries (GROUPS groups, read from the kernel's source, x lanes/16 blocks x 15
+keys).
 
 usage: bench/keysearch_instructions.py [BUILD_DIR [OBJDUMP]]
        (default build-bench objdump; the aarch64 build: build-aarch64 aarch64-linux-gnu-objdump)
 """
+import os
 import re
 import subprocess
 import sys
@@ -15,6 +17,9 @@ build = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
 library = f"{build}/tools/libnibring_keysearch.a"
 lanes = {"AVX3_DL": 64, "AVX3": 64, "AVX2": 32, "SSE4": 16, "SSSE3": 16, "NEON": 16, "EMU128": 16}
 objdump = sys.argv[2] if len(sys.argv) > 2 else "objdump"
+source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "keysearch",
+                      "kernel_hwy.cpp")
+groups = int(re.search(r"constexpr int GROUPS = (\d+);", open(source).read()).group(1))
 dump = subprocess.run([objdump, "-d", "--no-show-raw-insn", "-C", library],
                       capture_output=True, text=True, check=True).stdout
 functions = re.split(r"\n(?=[0-9a-f]+ <)", dump)
@@ -33,7 +38,7 @@ for body in functions:
             if i - start > best[0]:
                 best = (i - start + 1, start, i)
     count, start, end = best
-    keys = 4 * lanes[target] // 16 * 15
+    keys = groups * lanes[target] // 16 * 15
     # x86: xmm, ymm, zmm registers; Arm: v0.16b and the like.
     vector = sum(1 for l in lines[start:end + 1] if re.search(r"%[xyz]mm|\bv\d+\.|\bq\d+\b", l))
     print(f"{target.lower():8} loop of {count:5} instructions ({vector} vector) for {keys:3} keys:"
