@@ -1,45 +1,92 @@
 #!/usr/bin/env python3
-"""Instructions a key for each target of the key search's Highway kernel,
-read from its compiled code: the body of the 4-byte pair's main loop (the
-longest backward jump in search_blocks<8>) divided by the keys one pass of
-it tries (GROUPS groups, read from the kernel's source, x lanes/16 blocks x 15
-keys).
+"""Instructions a key for each target of the key search's Highway kernel.
 
-usage: bench/keysearch_instructions.py [BUILD_DIR [OBJDUMP]]
-       (default build-bench objdump; the aarch64 build: build-aarch64 aarch64-linux-gnu-objdump)
+Executed: the tool searches one part of 2^16 (16,777,216 keys, a 4-byte pair)
+on one thread with each target under valgrind (callgrind), and the
+instructions of the target's SearchBlocks (everything the kernel does: block
+tables, rounds, middle check and the exact check of its hits) are divided by
+the keys. Valgrind has no AVX-512, so the AVX-512 targets are not counted.
+
+Static (--static, or for a build valgrind cannot run, such as the aarch64 one
+with its objdump): the instructions of the longest loop in search_blocks<8>
+divided by the keys one pass tries. Loops left rolled inside it count once,
+so this undercounts; it was 13.8 against the executed 21.3 for avx2.
+
+usage: bench/keysearch_instructions.py [BUILD_DIR]           (default build-bench)
+       bench/keysearch_instructions.py --static BUILD_DIR [OBJDUMP]
+       (the aarch64 build: --static build-aarch64 aarch64-linux-gnu-objdump)
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 
-build = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
-library = f"{build}/tools/libnibring_keysearch.a"
-lanes = {"AVX3_DL": 64, "AVX3": 64, "AVX2": 32, "SSE4": 16, "SSSE3": 16, "NEON": 16, "EMU128": 16}
-objdump = sys.argv[2] if len(sys.argv) > 2 else "objdump"
-source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "keysearch",
-                      "kernel_hwy.cpp")
-groups = int(re.search(r"constexpr int GROUPS = (\d+);", open(source).read()).group(1))
-dump = subprocess.run([objdump, "-d", "--no-show-raw-insn", "-C", library],
-                      capture_output=True, text=True, check=True).stdout
-functions = re.split(r"\n(?=[0-9a-f]+ <)", dump)
-for body in functions:
-    head = re.match(r"[0-9a-f]+ <void keysearch::N_(\w+)::\(anonymous namespace\)::search_blocks<8>", body)
-    if not head or head.group(1) not in lanes:
-        continue
-    target = head.group(1)
-    lines = [l for l in body.splitlines()[1:] if re.match(r"\s+[0-9a-f]+:\t", l)]
-    address = [int(l.split(":")[0], 16) for l in lines]
-    best = (0, 0, 0)
-    for i, line in enumerate(lines):
-        jump = re.search(r"\t(?:j\w+|b\.\w+|b|cbn?z|tbn?z)\s+(?:\S+,\s*)*([0-9a-f]+) <", line)
-        if jump and int(jump.group(1), 16) < address[i]:
-            start = address.index(int(jump.group(1), 16)) if int(jump.group(1), 16) in address else i
-            if i - start > best[0]:
-                best = (i - start + 1, start, i)
-    count, start, end = best
-    keys = groups * lanes[target] // 16 * 15
-    # x86: xmm, ymm, zmm registers; Arm: v0.16b and the like.
-    vector = sum(1 for l in lines[start:end + 1] if re.search(r"%[xyz]mm|\bv\d+\.|\bq\d+\b", l))
-    print(f"{target.lower():8} loop of {count:5} instructions ({vector} vector) for {keys:3} keys:"
-          f" {count / keys:5.2f} a key ({vector / keys:5.2f} vector)")
+PART = 65536
+KEYS = 2 ** 40 // PART
+PAIR = "61626364:372d4137"  # abcd under the classroom key
+
+
+def executed(build):
+    tool = os.path.join(build, "nibring-keysearch")
+    if shutil.which("valgrind") is None or shutil.which("callgrind_annotate") is None:
+        sys.exit("valgrind not found (Debian package valgrind); try --static")
+    for kernel in ["avx2", "sse4", "ssse3", "portable"]:
+        with tempfile.TemporaryDirectory() as scratch:
+            out = os.path.join(scratch, "callgrind.out")
+            run = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", tool,
+                                  "--kernel", kernel, "--threads", "1", "--pair", PAIR,
+                                  "--part", f"1/{PART}"], capture_output=True, text=True)
+            if run.returncode not in (0, 1) or not os.path.exists(out):
+                print(f"{kernel:8} not run under valgrind: {run.stderr.strip().splitlines()[-1:]}")
+                continue
+            report = subprocess.run(["callgrind_annotate", "--inclusive=yes", out],
+                                    capture_output=True, text=True, check=True).stdout
+        counted = None
+        for line in report.splitlines():
+            if re.search(r"::SearchBlocks\(", line) or (kernel == "portable" and "search_each_key" in line):
+                counted = int(line.split()[0].replace(",", ""))
+                break
+        if counted is None:
+            print(f"{kernel:8} no kernel function in the profile")
+            continue
+        print(f"{kernel:8} {counted:>13,} instructions executed for {KEYS:,} keys:"
+              f" {counted / KEYS:6.2f} a key")
+
+
+def static(build, objdump):
+    library = f"{build}/tools/libnibring_keysearch.a"
+    lanes = {"AVX3_DL": 64, "AVX3": 64, "AVX2": 32, "SSE4": 16, "SSSE3": 16, "NEON": 16, "EMU128": 16}
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "keysearch",
+                          "kernel_hwy.cpp")
+    groups = int(re.search(r"constexpr int GROUPS = (\d+);", open(source).read()).group(1))
+    dump = subprocess.run([objdump, "-d", "--no-show-raw-insn", "-C", library],
+                          capture_output=True, text=True, check=True).stdout
+    for body in re.split(r"\n(?=[0-9a-f]+ <)", dump):
+        head = re.match(r"[0-9a-f]+ <void keysearch::N_(\w+)::\(anonymous namespace\)::search_blocks<8>",
+                        body)
+        if not head or head.group(1) not in lanes:
+            continue
+        target = head.group(1)
+        lines = [l for l in body.splitlines()[1:] if re.match(r"\s+[0-9a-f]+:\t", l)]
+        address = [int(l.split(":")[0], 16) for l in lines]
+        best = (0, 0, 0)
+        for i, line in enumerate(lines):
+            jump = re.search(r"\t(?:j\w+|b\.\w+|b|cbn?z|tbn?z)\s+(?:\S+,\s*)*([0-9a-f]+) <", line)
+            if jump and int(jump.group(1), 16) < address[i]:
+                start = address.index(int(jump.group(1), 16)) if int(jump.group(1), 16) in address else i
+                if i - start > best[0]:
+                    best = (i - start + 1, start, i)
+        count, start, end = best
+        keys = groups * lanes[target] // 16 * 15
+        # x86: xmm, ymm, zmm registers; Arm: v0.16b and the like.
+        vector = sum(1 for l in lines[start:end + 1] if re.search(r"%[xyz]mm|\bv\d+\.|\bq\d+\b", l))
+        print(f"{target.lower():8} static loop of {count:5} instructions ({vector} vector) for {keys:3} keys:"
+              f" {count / keys:5.2f} a key ({vector / keys:5.2f} vector), an undercount")
+
+
+if len(sys.argv) > 1 and sys.argv[1] == "--static":
+    static(sys.argv[2] if len(sys.argv) > 2 else "build-bench", sys.argv[3] if len(sys.argv) > 3 else "objdump")
+else:
+    executed(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
