@@ -35,7 +35,9 @@ temp_file::temp_file(std::string_view bytes, std::string_view prefix) {
     ::close(fd);
 }
 
-temp_file::~temp_file() { ::unlink(path_.c_str()); }
+temp_file::~temp_file() {
+    ::unlink(path_.c_str());
+}
 
 scratch_dir::scratch_dir(std::string_view prefix, const std::filesystem::path& parent) {
     std::string name = (parent / (std::string(prefix) + "XXXXXX")).string();

@@ -31,8 +31,8 @@ class temp_file {
 // with all it holds when it goes out of scope; throws when it cannot be made.
 class scratch_dir {
   public:
-    explicit scratch_dir(std::string_view prefix,
-                         const std::filesystem::path& parent = std::filesystem::temp_directory_path());
+    explicit scratch_dir(std::string_view prefix, const std::filesystem::path& parent =
+                                                      std::filesystem::temp_directory_path());
     scratch_dir(const scratch_dir&) = delete;
     scratch_dir& operator=(const scratch_dir&) = delete;
     ~scratch_dir();

@@ -92,12 +92,12 @@ Outcome run_tool_binary(const std::string& program, std::vector<std::string> arg
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1,
-                                     how.out_device != nullptr ? how.out_device : out.path().c_str(),
-                                     O_WRONLY | (how.out_device != nullptr ? 0 : O_TRUNC), 0);
-    posix_spawn_file_actions_addopen(&actions, 2,
-                                     how.err_device != nullptr ? how.err_device : err.path().c_str(),
-                                     O_WRONLY | (how.err_device != nullptr ? 0 : O_TRUNC), 0);
+    posix_spawn_file_actions_addopen(
+        &actions, 1, how.out_device != nullptr ? how.out_device : out.path().c_str(),
+        O_WRONLY | (how.out_device != nullptr ? 0 : O_TRUNC), 0);
+    posix_spawn_file_actions_addopen(
+        &actions, 2, how.err_device != nullptr ? how.err_device : err.path().c_str(),
+        O_WRONLY | (how.err_device != nullptr ? 0 : O_TRUNC), 0);
     std::string name = program;
     std::vector<char*> argv{name.data()};
     for (auto& a : args) {
