@@ -1,12 +1,11 @@
 // Whole runs of the real binary through standard input: standard output and
 // exit status byte for byte.
+#include "files.hpp"
 #include "runner.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,14 +17,8 @@ using testsupport::Outcome;
 using testsupport::run_binary;
 using testsupport::run_in_process;
 
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
 using testsupport::lines_of;
+using testsupport::slurp;
 
 // Transcripts worked out by the independent model, one file triple a run.
 TEST(WholeRun, KnownTranscripts) {

@@ -1,6 +1,7 @@
 // The program against the independent model on generated inputs: standard
 // output and exit status byte for byte, through the real binary and through
 // the in-process run.
+#include "files.hpp"
 #include "model.hpp"
 #include "runner.hpp"
 
@@ -8,9 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -167,10 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Shards, Differential, testing::Range(0, SHARDS));
 TEST(Regression, InputsThatOnceFoundAFault) {
     int replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(REGRESSION_DIR)) {
-        std::ifstream file(entry.path(), std::ios::binary);
-        std::ostringstream bytes;
-        bytes << file.rdbuf();
-        const std::string input = bytes.str();
+        const std::string input = testsupport::slurp(entry.path());
         SCOPED_TRACE(entry.path().filename().string() + ": " + escaped(input));
         const model::Outcome want = model::run(input);
         const testsupport::Outcome binary = testsupport::run_binary(input);

@@ -4,6 +4,7 @@
 // usage: nibring_handout TEMPLATE HANDOUT          (writes HANDOUT)
 //        nibring_handout --check TEMPLATE HANDOUT  (status 1 if it differs)
 // The diagrams go beside it, into handout/ next to HANDOUT.
+#include "files.hpp"
 #include "handout_text.hpp"
 
 #include <cstdio>
@@ -11,18 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 namespace {
 
-std::string slurp(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using testsupport::slurp;
 
 // The first line where two texts part, numbered from 1, for the message.
 std::size_t first_difference(const std::string& a, const std::string& b) {
@@ -57,7 +52,7 @@ int main(int argc, char** argv) {
     if (check) {
         for (const auto& [name, svg] : pictures) {
             const std::string path = (folder / name).string();
-            if (slurp(path.c_str()) != svg) {
+            if (slurp(path) != svg) {
                 std::fprintf(stderr,
                              "%s is not the diagram the program draws; rewrite it with: "
                              "cmake --build build --target handout-md\n",

@@ -1,5 +1,6 @@
 // The handout's worked values, taken from the program, held to the
 // independent model and to the rules that the handout states.
+#include "files.hpp"
 #include "handout_text.hpp"
 #include "handout_values.hpp"
 #include "model.hpp"
@@ -7,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -196,10 +195,7 @@ namespace {
 // The manual page repeats two of the handout's values; they must be the
 // program's too.
 TEST(HandoutText, ManualPageQuotesTheProgram) {
-    std::ifstream file(NIBRING_MANUAL_PAGE);
-    std::ostringstream text;
-    text << file.rdbuf();
-    const std::string page = text.str();
+    const std::string page = testsupport::slurp(NIBRING_MANUAL_PAGE);
     ASSERT_FALSE(page.empty()) << NIBRING_MANUAL_PAGE;
     const std::map<std::string, std::string> v = handout::placeholders();
     EXPECT_NE(page.find("the pool\n" + v.at("lehmer_pool") + ", which is " +

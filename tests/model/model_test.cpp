@@ -1,13 +1,12 @@
 // Tests of the reference model against the documented examples, hand-worked
 // values and the properties every run must have. Expected values are worked
 // out here by hand, never pasted from the model's output.
+#include "files.hpp"
 #include "model.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -712,10 +711,7 @@ TEST(ModelRun, ShortLinesAreRefused) {
 
 // ------------------------------------------------------------ known answers
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+using testsupport::slurp;
 
 TEST(ModelKnown, FilesAreConsistentWithTheirCases) {
     const std::string dir = NIBRING_MODEL_KNOWN_DIR;

@@ -1,5 +1,7 @@
 #include "runner.hpp"
 
+#include "files.hpp"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,46 +29,6 @@ std::string read_all(int fd) {
     return bytes;
 }
 
-std::string read_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        return {};
-    }
-    std::string bytes = read_all(fd);
-    ::close(fd);
-    return bytes;
-}
-
-// A temporary file holding bytes, removed when it goes out of scope.
-struct temp_file {
-    std::string path;
-    explicit temp_file(std::string_view bytes) {
-        char name[] = "/tmp/nibring-test-XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd < 0) {
-            throw std::runtime_error("mkstemp failed");
-        }
-        path = name;
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (put <= 0) {
-                ::close(fd);
-                throw std::runtime_error("write to temp file failed");
-            }
-            done += static_cast<std::size_t>(put);
-        }
-        ::close(fd);
-    }
-    temp_file(const temp_file&) = delete;
-    temp_file& operator=(const temp_file&) = delete;
-    ~temp_file() { ::unlink(path.c_str()); }
-};
-
-} // namespace
-
-namespace {
-
 Outcome spawn_binary(const char* stdin_path, sink to) {
     const temp_file err("");
     int out_pipe[2];
@@ -87,7 +49,7 @@ Outcome spawn_binary(const char* stdin_path, sink to) {
         posix_spawn_file_actions_addclose(&actions, 1);
         break;
     }
-    posix_spawn_file_actions_addopen(&actions, 2, err.path.c_str(), O_WRONLY | O_TRUNC, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.path().c_str(), O_WRONLY | O_TRUNC, 0);
     posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
     posix_spawn_file_actions_addclose(&actions, out_pipe[1]);
     char program[] = NIBRING_BINARY;
@@ -106,7 +68,7 @@ Outcome spawn_binary(const char* stdin_path, sink to) {
     int wait_status = 0;
     ::waitpid(pid, &wait_status, 0);
     outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    const int err_fd = ::open(err.path.c_str(), O_RDONLY);
+    const int err_fd = ::open(err.path().c_str(), O_RDONLY);
     if (err_fd >= 0) {
         outcome.err = read_all(err_fd);
         ::close(err_fd);
@@ -118,7 +80,7 @@ Outcome spawn_binary(const char* stdin_path, sink to) {
 
 Outcome run_binary(std::string_view input, sink to) {
     const temp_file in(input);
-    return spawn_binary(in.path.c_str(), to);
+    return spawn_binary(in.path().c_str(), to);
 }
 
 Outcome run_binary_on(const std::string& path) { return spawn_binary(path.c_str(), sink::pipe); }
@@ -130,12 +92,12 @@ Outcome run_tool_binary(const std::string& program, std::vector<std::string> arg
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1,
-                                     how.out_device != nullptr ? how.out_device : out.path.c_str(),
-                                     O_WRONLY | (how.out_device != nullptr ? 0 : O_TRUNC), 0);
-    posix_spawn_file_actions_addopen(&actions, 2,
-                                     how.err_device != nullptr ? how.err_device : err.path.c_str(),
-                                     O_WRONLY | (how.err_device != nullptr ? 0 : O_TRUNC), 0);
+    posix_spawn_file_actions_addopen(
+        &actions, 1, how.out_device != nullptr ? how.out_device : out.path().c_str(),
+        O_WRONLY | (how.out_device != nullptr ? 0 : O_TRUNC), 0);
+    posix_spawn_file_actions_addopen(
+        &actions, 2, how.err_device != nullptr ? how.err_device : err.path().c_str(),
+        O_WRONLY | (how.err_device != nullptr ? 0 : O_TRUNC), 0);
     std::string name = program;
     std::vector<char*> argv{name.data()};
     for (auto& a : args) {
@@ -150,7 +112,7 @@ Outcome run_tool_binary(const std::string& program, std::vector<std::string> arg
     }
     if (how.interrupt_when != nullptr) {
         for (int wait = 0; wait < 3000; ++wait) {
-            if (read_file(err.path).find(how.interrupt_when) != std::string::npos) {
+            if (slurp(err.path()).find(how.interrupt_when) != std::string::npos) {
                 break;
             }
             ::usleep(10000);
@@ -162,8 +124,8 @@ Outcome run_tool_binary(const std::string& program, std::vector<std::string> arg
     ::waitpid(pid, &wait_status, 0);
     Outcome outcome;
     outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    outcome.out = read_file(out.path);
-    outcome.err = read_file(err.path);
+    outcome.out = slurp(out.path());
+    outcome.err = slurp(err.path());
     return outcome;
 }
 

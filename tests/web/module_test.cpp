@@ -1,6 +1,7 @@
 // The page's module, natively: its transcript is the program's, and every
 // value of its trace (key, tables, draws, stages, rings, steps) is what the
 // independent model derives for the same terminal input.
+#include "files.hpp"
 #include "model.hpp"
 #include "module.hpp"
 #include "runner.hpp"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -24,12 +24,7 @@ using nibring::web::run_trace;
 using nibring::web::run_transcript;
 using nibring::web::terminal_input;
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::slurp;
 
 std::vector<int> ring_of(const bytes& text) {
     const bytes ring = model::to_ring(text);
@@ -217,11 +212,11 @@ TEST(WebModule, TranscriptIsTheKnownOneForEveryKnownInput) {
         }
         std::filesystem::path base = entry.path();
         base.replace_extension();
-        const std::string input = read_file(entry.path());
+        const std::string input = slurp(entry.path());
         const nibring::web::transcript out = run_transcript(input);
         SCOPED_TRACE(entry.path().string());
-        EXPECT_EQ(out.bytes, read_file(base.string() + ".out")) << testsupport::hex(out.bytes);
-        EXPECT_EQ(out.status, std::stoi(read_file(base.string() + ".status")));
+        EXPECT_EQ(out.bytes, slurp(base.string() + ".out")) << testsupport::hex(out.bytes);
+        EXPECT_EQ(out.status, std::stoi(slurp(base.string() + ".status")));
         EXPECT_EQ(out.note, testsupport::run_binary(input).err) << "the note on standard error";
         expect_trace_is_model(input);
         ++cases;

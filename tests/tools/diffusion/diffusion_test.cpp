@@ -4,6 +4,7 @@
 
 #include "cipher/cipher.hpp"
 #include "console/console.hpp"
+#include "files.hpp"
 #include "model.hpp"
 #include "runner.hpp"
 #include "schedule/schedule.hpp"
@@ -15,8 +16,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -287,10 +286,7 @@ TEST(DiffusionAnalysis, SamplesFollowThePlan) {
 
 // ---- The run's transcript is untouched by the tool ------------------------
 
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testsupport::slurp;
 
 TEST(DiffusionSeam, TheRunStillPrintsItsTranscript) {
     // Use the tool's seam first, so that anything it left behind would show.

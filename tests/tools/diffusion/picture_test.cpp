@@ -2,18 +2,16 @@
 // disk or with two writers at once, and coloured by the documented legend.
 #include "diffusion.hpp"
 
+#include "files.hpp"
 #include "runner.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <spawn.h>
@@ -29,29 +27,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::slurp;
 
 testsupport::Outcome run_tool(std::vector<std::string> args) {
     return testsupport::run_tool_binary(NIBRING_DIFFUSION_BINARY, std::move(args));
 }
 
 // A fresh empty folder, removed again at the end of the test.
-struct scratch_dir {
-    fs::path path;
-    scratch_dir() {
-        std::string name = ::testing::TempDir() + "nibring-picture-XXXXXX";
-        EXPECT_NE(::mkdtemp(name.data()), nullptr) << std::strerror(errno);
-        path = name;
-    }
-    scratch_dir(const scratch_dir&) = delete;
-    scratch_dir& operator=(const scratch_dir&) = delete;
-    ~scratch_dir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
+struct scratch_dir : testsupport::scratch_dir {
+    scratch_dir() : testsupport::scratch_dir("nibring-picture-", ::testing::TempDir()) {}
 };
 
 std::set<std::string> names_in(const fs::path& dir) {
@@ -72,22 +56,22 @@ std::vector<std::string> picture_args(const fs::path& path, const char* seed,
 // said as before, and no temporary file is left behind.
 TEST(DiffusionPicture, AFullDiskKeepsTheOldPicture) {
     const scratch_dir dir;
-    if (::mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0) {
+    if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0) {
         GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << std::strerror(errno)
                      << "; mounting needs root), so the full disk is not tried";
     }
     struct unmount_at_end {
         const fs::path& at;
         ~unmount_at_end() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{dir.path};
+    } unmount{dir.path()};
 
-    const fs::path picture = dir.path / "picture.svg";
+    const fs::path picture = dir.path() / "picture.svg";
     ASSERT_EQ(run_tool(picture_args(picture, "1", "8")).status, 0);
     const std::string old = slurp(picture);
     ASSERT_EQ(old.substr(old.size() - 7), "</svg>\n");
 
     {
-        std::FILE* filler = std::fopen((dir.path / "filler").c_str(), "wb");
+        std::FILE* filler = std::fopen((dir.path() / "filler").c_str(), "wb");
         ASSERT_NE(filler, nullptr);
         const std::string block(4096, 'x');
         while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
@@ -101,20 +85,20 @@ TEST(DiffusionPicture, AFullDiskKeepsTheOldPicture) {
     EXPECT_EQ(r.err, "nibring-diffusion: cannot write " + picture.string() +
                          ": No space left on device\n");
     EXPECT_EQ(slurp(picture), old) << "the old picture was damaged";
-    EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"filler", "picture.svg"}));
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"filler", "picture.svg"}));
 }
 
 // Two writers of one file at once, and a reader beside them: whatever moment
 // the reader looks, and whoever finishes last, the file is one whole picture.
 TEST(DiffusionPicture, TwoWritersLeaveOneWholePicture) {
     const scratch_dir dir;
-    const fs::path picture = dir.path / "picture.svg";
-    ASSERT_EQ(run_tool(picture_args(dir.path / "a.svg", "1")).status, 0);
-    ASSERT_EQ(run_tool(picture_args(dir.path / "b.svg", "2")).status, 0);
-    const std::string a = slurp(dir.path / "a.svg");
-    const std::string b = slurp(dir.path / "b.svg");
+    const fs::path picture = dir.path() / "picture.svg";
+    ASSERT_EQ(run_tool(picture_args(dir.path() / "a.svg", "1")).status, 0);
+    ASSERT_EQ(run_tool(picture_args(dir.path() / "b.svg", "2")).status, 0);
+    const std::string a = slurp(dir.path() / "a.svg");
+    const std::string b = slurp(dir.path() / "b.svg");
     ASSERT_NE(a, b);
-    fs::copy_file(dir.path / "a.svg", picture);
+    fs::copy_file(dir.path() / "a.svg", picture);
 
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
@@ -154,7 +138,7 @@ TEST(DiffusionPicture, TwoWritersLeaveOneWholePicture) {
         EXPECT_TRUE(last == a || last == b) << "round " << round;
     }
     posix_spawn_file_actions_destroy(&quiet);
-    EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"a.svg", "b.svg", "picture.svg"}));
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"a.svg", "b.svg", "picture.svg"}));
     RecordProperty("reads_of_a", seen["a"]);
     RecordProperty("reads_of_b", seen["b"]);
 }

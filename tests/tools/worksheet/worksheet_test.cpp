@@ -4,6 +4,7 @@
 // command line refuses what it cannot do in one line naming the program.
 #include "worksheet.hpp"
 
+#include "files.hpp"
 #include "model.hpp"
 #include "runner.hpp"
 
@@ -274,27 +275,11 @@ TEST(worksheet, names_of_a_class_list) {
 
 // ---- The command line ----------------------------------------------------------
 
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::slurp;
 
-class scratch_dir {
-  public:
-    scratch_dir() {
-        path_ =
-            fs::temp_directory_path() / ("worksheet_test_" + std::to_string(std::rand()) + "_" +
-                                         std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        fs::create_directories(path_);
-    }
-    ~scratch_dir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
+// A fresh empty folder, removed again at the end of the test.
+struct scratch_dir : testsupport::scratch_dir {
+    scratch_dir() : testsupport::scratch_dir("worksheet_test_") {}
 };
 
 // Well-formed XML, checked by xmllint (Debian package libxml2-utils).
@@ -342,7 +327,7 @@ TEST(command_line, output_replaces_the_file_whole_and_leaves_no_temporary) {
         BINARY, {"--key", "0123456789", "--line", "abcd", "--answers", "--output", file.string()});
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "");
-    const std::string written = read_all(file);
+    const std::string written = slurp(file);
     EXPECT_NE(visible_text(written).find(model_of("0123456789", "abcd").encrypted),
               std::string::npos);
     EXPECT_NE(written.find("</html>"), std::string::npos);
@@ -415,7 +400,7 @@ class_files class_set(const fs::path& list, const fs::path& dir, const char* see
     }
     const testsupport::Outcome o = testsupport::run_tool_binary(BINARY, args);
     EXPECT_EQ(o.status, 0) << o.err;
-    return {read_all(dir / "worksheets.html"), read_all(dir / "answers.html"), o.out};
+    return {slurp(dir / "worksheets.html"), slurp(dir / "answers.html"), o.out};
 }
 
 // The values between "Key line:" and the next field, one per sheet.
