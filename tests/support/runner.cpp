@@ -83,7 +83,9 @@ Outcome run_binary(std::string_view input, sink to) {
     return spawn_binary(in.path().c_str(), to);
 }
 
-Outcome run_binary_on(const std::string& path) { return spawn_binary(path.c_str(), sink::pipe); }
+Outcome run_binary_on(const std::string& path) {
+    return spawn_binary(path.c_str(), sink::pipe);
+}
 
 Outcome run_tool_binary(const std::string& program, std::vector<std::string> args,
                         const tool_start& how) {
@@ -117,8 +119,10 @@ Outcome run_tool_binary(const std::string& program, std::vector<std::string> arg
             }
             ::usleep(10000);
         }
-        ::usleep(200000);
-        ::kill(pid, SIGINT);
+        for (const int signal : how.signals) {
+            ::usleep(200000);
+            ::kill(pid, signal);
+        }
     }
     int wait_status = 0;
     ::waitpid(pid, &wait_status, 0);
