@@ -444,8 +444,8 @@ std::string write_set(const std::string& folder, const std::vector<named_content
         const std::string path = (fs::path(folder) / files[i].name).string();
         std::string why = find_destination(path, members[i].d);
         if (why.empty() && members[i].d.how != way::replace) {
-            why = "a class set replaces whole files only, and this one is shared (a device, a "
-                  "FIFO, or a file with several links)";
+            why = "a set replaces whole files only, and this is a device, a FIFO or a file "
+                  "with several links";
         }
         if (why.empty()) {
             why = write_temporary(members[i].d, files[i].content, members[i].temporary);
