@@ -114,6 +114,8 @@ int finish_output() {
 int run(int argc, char** argv) {
     CLI::App app{DESCRIPTION, PROGRAM};
     app.footer(FOOTER);
+    app.set_version_flag("--version", toolsupport::version_line(PROGRAM),
+                         "Print the version and exit");
     // As before CLI11: an option given twice keeps its last value.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
@@ -166,10 +168,12 @@ int run(int argc, char** argv) {
             }
         }
     } catch (const CLI::ParseError& e) {
-        // Help is a success; every other parse error is a bad option.
-        if (app.exit(e) != 0) {
+        // Help and the version are a success; every other parse error is a bad option.
+        if (e.get_exit_code() != 0) {
+            std::fputs(toolsupport::option_error_line(PROGRAM, e.what()).c_str(), stderr);
             return 2;
         }
+        app.exit(e);
         return finish_output();
     }
 
@@ -197,8 +201,7 @@ int run(int argc, char** argv) {
 
     std::fputs(diffusion::format_table(plan, a).c_str(), stdout);
     if (picture->count() > 0) {
-        const std::string why =
-            toolsupport::write_output(svg, diffusion::render_svg(plan, a));
+        const std::string why = toolsupport::write_output(svg, diffusion::render_svg(plan, a));
         if (!why.empty()) {
             std::fprintf(stderr, "%s: cannot write %s: %s\n", PROGRAM, svg.c_str(), why.c_str());
             return 1;

@@ -1,6 +1,8 @@
 // The picture: one heat map per stage, as a standalone SVG document.
 #include "diffusion.hpp"
 
+#include "common.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -220,7 +222,8 @@ void render_legend(std::string& out, const plan& p, const analysis& a, double x0
     if (p.fixed_key && p.fixed_line) {
         appendf(lines[6], "One key, one line: every cell is 0, 1/4, 1/2, 3/4 or 1.");
     } else {
-        appendf(lines[6], "Averaged over %zu samples (%s, %s; seed %llu).", a.samples(),
+        appendf(lines[6], "Averaged over %s (%s, %s; seed %llu).",
+                toolsupport::counted(a.samples(), "sample", "samples").c_str(),
                 p.fixed_key ? "one key" : "random keys", p.fixed_line ? "one line" : "random lines",
                 static_cast<unsigned long long>(p.seed));
     }
@@ -273,7 +276,8 @@ std::string render_svg(const plan& p, const analysis& a) {
     }
     appendf(sub2, "%s", p.fixed_line ? "one given line" : "random lines of every byte value");
     if (!(p.fixed_key && p.fixed_line)) {
-        appendf(sub2, "; %zu samples, seed %llu", a.samples(),
+        appendf(sub2, "; %s, seed %llu",
+                toolsupport::counted(a.samples(), "sample", "samples").c_str(),
                 static_cast<unsigned long long>(p.seed));
     }
     appendf(out, "<text x=\"%g\" y=\"80\" class=\"subtitle\">%s</text>\n", 20 + LEFT, sub2.c_str());

@@ -79,4 +79,19 @@ std::vector<std::string> names_of(std::string_view list) {
     return names;
 }
 
+std::string names_refusal(const std::vector<std::string>& names) {
+    if (names.size() > MAX_CLASS_SIZE) {
+        return "holds " + std::to_string(names.size()) + " names; a class set takes at most " +
+               std::to_string(MAX_CLASS_SIZE);
+    }
+    for (const std::string& name : names) {
+        if (name.size() > MAX_NAME_BYTES) {
+            return "holds a name of " + std::to_string(name.size()) + " bytes (\"" +
+                   toolsupport::escaped(name.substr(0, 20)) + "...\"); a name takes at most " +
+                   std::to_string(MAX_NAME_BYTES);
+        }
+    }
+    return {};
+}
+
 } // namespace worksheet

@@ -346,7 +346,7 @@ TEST(command_line, output_replaces_the_file_whole_and_leaves_no_temporary) {
 struct refusal_case {
     std::vector<std::string> args;
     const char* words; // what the error must say
-    bool own = false;  // the tool's own refusal, past the options: one line naming it
+    bool own = false;  // the tool's own refusal, past the options, not ending in "see --help"
 };
 
 TEST(command_line, refusals_say_what_is_wrong_with_status_2) {
@@ -377,10 +377,11 @@ TEST(command_line, refusals_say_what_is_wrong_with_status_2) {
         const std::string shown = c.args.empty() ? "(no arguments)" : c.args.front();
         EXPECT_EQ(o.status, 2) << shown << ": " << o.err;
         EXPECT_NE(o.err.find(c.words), std::string::npos) << shown << ": " << o.err;
-        if (c.own) {
-            EXPECT_EQ(o.err.rfind("nibring-worksheet: ", 0), 0U) << o.err;
-            EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
-        }
+        // Every refusal is one line naming the program; a bad option's ends in
+        // where the help is.
+        EXPECT_EQ(o.err.rfind("nibring-worksheet: ", 0), 0U) << o.err;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+        EXPECT_EQ(o.err.find("; see --help\n") != std::string::npos, !c.own) << o.err;
     }
 }
 
@@ -481,6 +482,46 @@ TEST(class_set, a_drawn_seed_is_printed_and_makes_the_same_set_again) {
     const class_files again = class_set(list, dir.path() / "b", seed.c_str());
     EXPECT_EQ(drawn.worksheets, again.worksheets);
     EXPECT_EQ(drawn.answers, again.answers);
+}
+
+// A class list past the caps is refused before any sheet is made, with the
+// cap in the error's words.
+TEST(class_set, a_list_past_the_caps_is_refused) {
+    struct cap_case {
+        std::string list;
+        std::string words;
+    };
+    std::string many;
+    for (int i = 0; i <= 1000; ++i) {
+        many += "Student " + std::to_string(i) + "\n";
+    }
+    const cap_case cases[] = {
+        {std::string(256 * 1024 + 1, 'x'),
+         " is over 256 KiB; a class list holds one student's name a line"},
+        {"Ada\n" + std::string(101, 'y') + "\nAlan\n",
+         " holds a name of 101 bytes (\"yyyyyyyyyyyyyyyyyyyy...\"); a name takes at most 100"},
+        {"Ada\n\x1b[2J" + std::string(200, 'z') + "\n",
+         " holds a name of 204 bytes (\"\\x1B[2Jzzzzzzzzzzzzzzzz...\"); a name takes at most 100"},
+        {many, " holds 1001 names; a class set takes at most 1000"},
+    };
+    for (const cap_case& c : cases) {
+        scratch_dir dir;
+        const fs::path list = dir.path() / "class.txt";
+        std::ofstream(list, std::ios::binary) << c.list;
+        const testsupport::Outcome o = testsupport::run_tool_binary(
+            BINARY, {"--class", list.string(), "--output-dir", (dir.path() / "out").string()});
+        EXPECT_EQ(o.status, 2) << c.words;
+        EXPECT_EQ(o.err, "nibring-worksheet: " + list.string() + c.words + "\n");
+        EXPECT_FALSE(fs::exists(dir.path() / "out" / "worksheets.html")) << c.words;
+    }
+    // Right at the caps, the set is made.
+    scratch_dir dir;
+    const fs::path list = dir.path() / "class.txt";
+    std::ofstream(list, std::ios::binary) << std::string(100, 'n') << "\n";
+    const class_files made = class_set(list, dir.path() / "out", "5");
+    EXPECT_NE(visible_text(made.worksheets).find("Name: " + std::string(100, 'n')),
+              std::string::npos);
+    EXPECT_NE(made.out.find("seed 5: 1 worksheet in "), std::string::npos) << made.out;
 }
 
 TEST(class_set, a_list_without_names_is_refused) {
