@@ -4,6 +4,7 @@
 
 #include "console/console.hpp"
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -28,11 +29,13 @@ Outcome run_binary_on(const std::string& path);
 
 // How a companion tool is started: standard input from /dev/null, standard
 // output and error to files unless a device is named; with interrupt_when,
-// SIGINT follows a little after standard error first shows that text.
+// the signals follow (SIGINT unless others are named), the first a little
+// after standard error first shows that text, each next a little later.
 struct tool_start {
     const char* out_device = nullptr;
     const char* err_device = nullptr;
     const char* interrupt_when = nullptr;
+    std::vector<int> signals = {SIGINT};
 };
 
 // Runs program with args and collects what it wrote and its status; throws
@@ -83,6 +86,22 @@ class memory_run {
     memory_file transcript_;
     memory_file notes_;
 };
+
+// What a run told its read listeners (on_key, on_line, on_refusal), and how
+// often each was told.
+struct heard_reads {
+    int keys = 0;
+    nibring::key_read key{};
+    std::string key_line; // the key read's bytes, copied while the listener ran
+    std::string note;     // "" when there was none
+    int lines = 0;
+    std::string line;
+    int refusals = 0;
+    nibring::refusal refused{};
+};
+
+// Installs listeners on run that record into heard, through run.user.
+void listen_to_reads(nibring::run_context& run, heard_reads& heard);
 
 // A transcript cut at its newlines; a last line without one counts too.
 std::vector<std::string> lines_of(const std::string& out);
