@@ -34,31 +34,35 @@ option.)";
 // Decimal digits only, as before the options went through CLI11, whose own
 // conversion would also read 0x10 as 16 and 010 as 8.
 CLI::Validator whole_number_in(std::uint64_t low, std::uint64_t high) {
-    return {[low, high](std::string& text) {
+    return {[low, high](const std::string& text) {
                 return toolsupport::whole_number_refusal(text, low, high);
             },
             ""};
 }
 
 // The lengths encryption takes, refused in the analysis' own words.
-const CLI::Validator LINE_LENGTH{[](std::string& text) {
-                                     const auto n = toolsupport::whole_number(text);
-                                     if (!n) {
-                                         return toolsupport::whole_number_refusal(
-                                             text, diffusion::MIN_LENGTH, diffusion::MAX_LENGTH);
-                                     }
-                                     return diffusion::length_refusal(static_cast<std::size_t>(*n));
-                                 },
-                                 ""};
+CLI::Validator line_length_check() {
+    return {[](const std::string& text) {
+                const auto n = toolsupport::whole_number(text);
+                if (!n) {
+                    return toolsupport::whole_number_refusal(text, diffusion::MIN_LENGTH,
+                                                             diffusion::MAX_LENGTH);
+                }
+                return diffusion::length_refusal(static_cast<std::size_t>(*n));
+            },
+            ""};
+}
 
-const CLI::Validator LINE_TEXT{
-    [](std::string& text) { return diffusion::length_refusal(text.size()); }, ""};
+CLI::Validator line_text_check() {
+    return {[](const std::string& text) { return diffusion::length_refusal(text.size()); }, ""};
+}
 
-const CLI::Validator FILE_NAME{[](std::string& text) {
-                                   return text.empty() ? std::string("needs a file name")
-                                                       : std::string();
-                               },
-                               ""};
+CLI::Validator file_name_check() {
+    return {[](const std::string& text) {
+                return text.empty() ? std::string("needs a file name") : std::string();
+            },
+            ""};
+}
 
 // The progress line on a terminal: shown once a run has taken half a second,
 // renewed a few times a second, and wiped at the end so that the table stands
@@ -150,11 +154,11 @@ int run(int argc, char** argv) {
     // CLI11 would check every value given; only the last one counts, so only
     // the last one is checked, after the parse, in the same words.
     const std::vector<std::pair<CLI::Option*, CLI::Validator>> last_value_checks{
-        {line, LINE_TEXT},
-        {length, LINE_LENGTH},
+        {line, line_text_check()},
+        {length, line_length_check()},
         {seed, whole_number_in(0, UINT64_MAX)},
         {samples, whole_number_in(1, MAX_SAMPLES)},
-        {picture, FILE_NAME}};
+        {picture, file_name_check()}};
 
     try {
         app.parse(argc, argv);

@@ -43,7 +43,7 @@ file that cannot be read or written.)";
 
 // Each value goes to the run as one typed line.
 CLI::Validator one_line() {
-    return {[](std::string& text) {
+    return {[](const std::string& text) {
                 return text.find_first_of("\r\n") == std::string::npos
                            ? std::string()
                            : std::string("must be one line");
@@ -53,7 +53,7 @@ CLI::Validator one_line() {
 
 // A blank key line would make the run read the key from the line after it.
 CLI::Validator key_text() {
-    return {[](std::string& text) {
+    return {[](const std::string& text) {
                 return text.find_first_not_of(" \t\v\f") == std::string::npos
                            ? std::string("must hold something besides white space")
                            : std::string();
@@ -62,7 +62,7 @@ CLI::Validator key_text() {
 }
 
 CLI::Validator line_text() {
-    return {[](std::string& text) {
+    return {[](const std::string& text) {
                 if (text.size() < nibring::MIN_CIPHER_LENGTH ||
                     text.size() > static_cast<std::size_t>(nibring::MAX_LINE)) {
                     return "takes 4 to 80 characters, not " + std::to_string(text.size());
@@ -73,9 +73,10 @@ CLI::Validator line_text() {
 }
 
 CLI::Validator seed_number() {
-    return {
-        [](std::string& text) { return toolsupport::whole_number_refusal(text, 0, UINT64_MAX); },
-        ""};
+    return {[](const std::string& text) {
+                return toolsupport::whole_number_refusal(text, 0, UINT64_MAX);
+            },
+            ""};
 }
 
 int fail(const std::string& message) {

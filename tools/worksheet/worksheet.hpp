@@ -130,7 +130,7 @@ std::vector<std::string> names_of(std::string_view list);
 
 // What a class set takes: a list file of at most 256 KiB, names of at most
 // 100 bytes, and at most 1000 of them (some 60 MB of sheets and answers).
-constexpr std::size_t MAX_CLASS_LIST_BYTES = 256 * 1024;
+constexpr std::size_t MAX_CLASS_LIST_BYTES = std::size_t{256} * 1024;
 constexpr std::size_t MAX_NAME_BYTES = 100;
 constexpr std::size_t MAX_CLASS_SIZE = 1000;
 
