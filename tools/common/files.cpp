@@ -371,7 +371,9 @@ class signals_held {
     sigset_t before_{};
 };
 #else
-struct signals_held {};
+struct signals_held {
+    signals_held() {} // NOLINT(modernize-use-equals-default): a user-provided one, so that it counts as used
+};
 #endif
 
 // One file of a set on its way in.
