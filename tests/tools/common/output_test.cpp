@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -154,17 +155,17 @@ std::vector<kind_case> kind_cases() {
              expect_replaced(dir, dir / "target.out");
              return slurp(dir / "target.out");
          }},
-        // Each link relative to its own folder; the last one into /dev/shm,
-        // another file system where there is one, so that a new file made in
-        // the link's folder could not be renamed over the target.
+        // Each link relative to its own folder, the last one up and into a
+        // folder that is another file system where one can be mounted, so that
+        // a new file made beside a link could not be renamed over the target.
         {"a chain of links into another folder",
          [](const fs::path& dir) {
-             fs::create_directory(dir / "sub");
-             const fs::path far = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : dir;
-             const fs::path real = far / ("nibring-output-real-" + std::to_string(::getpid()));
-             std::ofstream(real) << "old";
-             remember_inode(dir, real);
-             fs::create_symlink(real, dir / "sub" / "c");
+             fs::create_directories(dir / "sub");
+             fs::create_directories(dir / "far");
+             static_cast<void>(::mount("tmpfs", (dir / "far").c_str(), "tmpfs", 0, "size=1m"));
+             std::ofstream(dir / "far" / "real") << "old";
+             remember_inode(dir, dir / "far" / "real");
+             fs::create_symlink("../far/real", dir / "sub" / "c");
              fs::create_symlink("sub/c", dir / "b");
              fs::create_symlink("b", dir / "a");
              return (dir / "a").string();
@@ -172,15 +173,11 @@ std::vector<kind_case> kind_cases() {
          [](const fs::path& dir, const tool&, const testsupport::Outcome&) {
              EXPECT_EQ(fs::read_symlink(dir / "a"), "b");
              EXPECT_EQ(fs::read_symlink(dir / "b"), "sub/c");
-             const fs::path real = fs::read_symlink(dir / "sub" / "c");
-             expect_replaced(dir, real);
-             for (const auto& entry : fs::directory_iterator(real.parent_path())) {
-                 EXPECT_NE(
-                     entry.path().filename().string().rfind("." + real.filename().string(), 0), 0U)
-                     << "left behind: " << entry.path();
-             }
-             std::string landed = slurp(real);
-             fs::remove(real);
+             EXPECT_EQ(fs::read_symlink(dir / "sub" / "c"), "../far/real");
+             expect_replaced(dir, dir / "far" / "real");
+             EXPECT_EQ(hidden_in(dir / "far"), std::vector<std::string>{});
+             std::string landed = slurp(dir / "far" / "real");
+             ::umount2((dir / "far").c_str(), MNT_DETACH);
              return landed;
          }},
         // Root gives the file away, so that the owner is one the tool must keep.
