@@ -84,6 +84,11 @@ int terminal_width();
 int run_program(const char* program, int (*body)(int, char**), int argc, char** argv,
                 int failure_status);
 
+// Whether everything printed on standard output so far got out: flushed now,
+// and no earlier write to it failed (a stream that flushed as it went, as
+// CLI11's help and version do, fails at that write and flushes clean later).
+bool stdout_written();
+
 // What --version prints: "PROGRAM (nibring) VERSION", the project's version.
 std::string version_line(const char* program);
 

@@ -267,7 +267,7 @@ int connect_socket(const std::string& path) {
 std::string write_in_place(const destination& d, std::string_view content) {
     if (d.how == way::descriptor) {
         // What the tool printed on standard output before comes first.
-        if (d.fd == STDOUT_FILENO && std::fflush(stdout) != 0) {
+        if (d.fd == STDOUT_FILENO && !stdout_written()) {
             return last_error();
         }
         return write_all(d.fd, content) ? std::string() : last_error();
@@ -372,7 +372,8 @@ class signals_held {
 };
 #else
 struct signals_held {
-    signals_held() {} // NOLINT(modernize-use-equals-default): a user-provided one, so that it counts as used
+    // A constructor of its own, so that the compiler counts the guard as used.
+    signals_held() {} // NOLINT(modernize-use-equals-default)
 };
 #endif
 
@@ -428,7 +429,7 @@ std::string write_output(const std::string& path, std::string_view content) {
     if (path == "-") {
 #ifdef _WIN32
         std::fwrite(content.data(), 1, content.size(), stdout);
-        return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? std::string() : last_error();
+        return stdout_written() ? std::string() : last_error();
 #else
         d.how = way::descriptor;
         d.fd = STDOUT_FILENO;

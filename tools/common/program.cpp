@@ -18,6 +18,10 @@ int run_program(const char* program, int (*body)(int, char**), int argc, char** 
     }
 }
 
+bool stdout_written() {
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+}
+
 std::string version_line(const char* program) {
     return std::string(program) + " (nibring) " + NIBRING_VERSION;
 }

@@ -108,7 +108,7 @@ class progress_line {
 };
 
 int finish_output() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    if (!toolsupport::stdout_written()) {
         std::fprintf(stderr, "%s: cannot write the output\n", PROGRAM);
         return 1;
     }

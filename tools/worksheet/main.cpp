@@ -176,7 +176,7 @@ int class_set(const std::string& list, const std::string& dir, std::uint64_t see
     std::printf("seed %llu: %s in %s, the answers in %s\n", static_cast<unsigned long long>(seed),
                 toolsupport::counted(set.size(), "worksheet", "worksheets").c_str(),
                 worksheets.c_str(), answers.c_str());
-    return std::fflush(stdout) == 0 ? 0 : fail("cannot write the standard output");
+    return toolsupport::stdout_written() ? 0 : fail("cannot write the standard output");
 }
 
 int run(int argc, char** argv) {
@@ -236,7 +236,7 @@ int run(int argc, char** argv) {
             return 2;
         }
         app.exit(e);
-        return std::fflush(stdout) == 0 ? 0 : fail("cannot write the standard output");
+        return toolsupport::stdout_written() ? 0 : fail("cannot write the standard output");
     }
 
     if (class_option->count() > 0) {

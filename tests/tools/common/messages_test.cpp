@@ -13,13 +13,14 @@ namespace {
 struct tool {
     const char* name;
     const char* binary;
+    int unwritten; // the documented status for an output that cannot be written
 };
 
 std::vector<tool> tools() {
-    return {{"nibring-diffusion", NIBRING_DIFFUSION_BINARY},
-            {"nibring-worksheet", NIBRING_WORKSHEET_BINARY},
+    return {{"nibring-diffusion", NIBRING_DIFFUSION_BINARY, 1},
+            {"nibring-worksheet", NIBRING_WORKSHEET_BINARY, 2},
 #ifdef NIBRING_KEYSEARCH_BINARY
-            {"nibring-keysearch", NIBRING_KEYSEARCH_BINARY}
+            {"nibring-keysearch", NIBRING_KEYSEARCH_BINARY, 2}
 #endif
     };
 }
@@ -32,6 +33,21 @@ TEST(ToolMessages, VersionIsTheProjectsVersion) {
         EXPECT_EQ(o.err, "") << t.name;
         const testsupport::Outcome help = testsupport::run_tool_binary(t.binary, {"--help"});
         EXPECT_NE(help.out.find("--version"), std::string::npos) << t.name;
+    }
+}
+
+// The help and the version are output like any other: when standard output
+// cannot take them, the tool says so in one line and fails.
+TEST(ToolMessages, HelpAndVersionThatCannotBeWrittenFail) {
+    for (const tool& t : tools()) {
+        for (const char* option : {"--help", "--version"}) {
+            testsupport::tool_start how;
+            how.out_device = "/dev/full";
+            const testsupport::Outcome o = testsupport::run_tool_binary(t.binary, {option}, how);
+            EXPECT_EQ(o.status, t.unwritten) << t.name << " " << option;
+            EXPECT_EQ(o.err.rfind(std::string(t.name) + ": cannot write ", 0), 0U) << o.err;
+            EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+        }
     }
 }
 
