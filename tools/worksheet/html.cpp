@@ -35,7 +35,8 @@ th { background: #eee; font-weight: normal; }
 td.blank { min-width: 1.8em; height: 1.3em; }
 td.wide { min-width: 10em; }
 td.answer { font-family: monospace; font-weight: bold; }
-.given { border: 1px solid #555; padding: 0.3em 0.6em; background: #f6f6f6; }
+.given { border: 1px solid #555; padding: 0.2em 0.6em; background: #f6f6f6; }
+.given p { margin: 0.1em 0; }
 .check { border: 1px dashed #555; padding: 0.1em 0.5em; margin: 0.25em 0; }
 .mark { font-family: monospace; border: 1px solid #999; border-radius: 2px; padding: 0 1px;
   background: #ffd; }
@@ -46,7 +47,7 @@ td.answer { font-family: monospace; font-weight: bold; }
 .pair { display: flex; gap: 1.5em; align-items: flex-start; }
 .pair .diagram { flex: none; }
 .ascii td, .ascii th { padding: 0 0.25em; font-family: monospace; font-size: 9pt; }
-.page + .page { break-before: page; page-break-before: always; }
+.page + .page, .sheet + .sheet { break-before: page; page-break-before: always; }
 .pagehead { font-size: 8.5pt; color: #333; border-bottom: 1px solid #ccc; margin-bottom: 0.4em; }
 section { break-inside: avoid; page-break-inside: avoid; }
 section.long { break-inside: auto; page-break-inside: auto; }
@@ -231,27 +232,22 @@ void remainder_section(writer& w, const run_values& v, const section_time& t) {
         "<th>R[i] = M mod r (hex)</th></tr></thead>\n";
     const std::vector<division_row> rows = division_rows(v);
     std::vector<int> digits;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 14; ++i) {
         const std::string at = std::to_string(i);
         w.out += "<tr>";
         w.given(at);
-        if (i < 14) {
-            const division_row& r = rows[static_cast<std::size_t>(i)];
-            w.given("div.r" + at, std::to_string(15 - i));
-            w.cell("div.H" + at, std::to_string(r.high));
-            w.cell("div.L" + at, std::to_string(r.low), true);
-            w.cell("div.c" + at, std::to_string(r.carry));
-            w.cell("div.M" + at, std::to_string(r.joined), true);
-            w.cell("div.R" + at, hex1(r.digit));
-            digits.push_back(static_cast<int>(r.digit));
-        } else {
-            w.given("1");
-            w.out += "<td colspan=\"4\">radix 1: every remainder is 0</td>";
-            w.given("0");
-        }
+        const division_row& r = rows[static_cast<std::size_t>(i)];
+        w.given("div.r" + at, std::to_string(15 - i));
+        w.cell("div.H" + at, std::to_string(r.high));
+        w.cell("div.L" + at, std::to_string(r.low), true);
+        w.cell("div.c" + at, std::to_string(r.carry));
+        w.cell("div.M" + at, std::to_string(r.joined), true);
+        w.cell("div.R" + at, hex1(r.digit));
+        digits.push_back(static_cast<int>(r.digit));
         w.out += "</tr>\n";
     }
-    w.out += "</table>\n";
+    w.out += "</table>\n<p>R[14] and R[15] have radix 1: every remainder of a division by 1 is "
+             "0.</p>\n";
     w.check(3, "R[0] + R[1] + &#8230; + R[13], mod 16", hexn(sum_mod(digits, 16)));
 }
 
