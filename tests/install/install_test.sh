@@ -131,6 +131,17 @@ for html in "$tmp/prefix/$docdir"/*.html; do
     done
     grep -q 'src="handout/' "$html" && fail "$(basename "$html") refers to its diagrams instead of carrying them"
 done
+# Every relative link of an installed page reaches a file installed beside it.
+for page in "$tmp/prefix/$docdir"/*.md; do
+    [ -f "$page" ] || continue
+    for link in $(grep -o '](\([^)#]*\)' "$page" | sed 's/^](//'); do
+        case $link in http:* | https:* | mailto:* | '') continue ;; esac
+        [ -e "$(dirname "$page")/$link" ] || fail "$(basename "$page") links to $link, not installed beside it"
+    done
+done
+if [ -f "$tmp/prefix/$docdir/reading-a-run.html" ]; then
+    [ -f "$tmp/prefix/$docdir/worksheet.md" ] || fail "docs/worksheet.md is not installed"
+fi
 # The worksheet tool, as installed: a document that parses as XML.
 worksheet=$tmp/prefix/$bindir/nibring-worksheet
 if [ -x "$worksheet" ]; then

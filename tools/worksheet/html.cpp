@@ -306,7 +306,8 @@ void tables_section(writer& w, const run_values& v, const section_time& t) {
     w.heading(t);
     w.out += "<p>The cycle is 0, then the chosen values of draws 1 to 15 in order, then back "
              "to 0. F[x] is the value after x on the cycle, B[x] the one before it: for each "
-             "column x, find x on the cycle. Fill in the circle first, then the two rows.</p>\n";
+             "row x, find x on the cycle. The circle is there to write the cycle on if it helps "
+             "(it is not counted in the minutes).</p>\n";
     // The lookup tables stand upright beside the circle, so that both fit one page.
     w.out += "<div class=\"pair\"><table>\n<thead><tr><th>x (hex)</th><th>F[x] (hex)</th>"
              "<th>B[x] (hex)</th></tr></thead>\n";
@@ -360,7 +361,10 @@ std::vector<byte_shown> bytes_shown(const bytes& line) {
     std::vector<byte_shown> shown(line.size());
     for (const toolsupport::utf8_char& c : toolsupport::decode_utf8(text)) {
         if (c.size == 1 && c.valid && !toolsupport::is_marked(c.code_point)) {
-            shown[c.offset] = {"<code>" + escape(text.substr(c.offset, 1)) + "</code>", false};
+            shown[c.offset] = {c.code_point == U' '
+                                   ? std::string("(space)")
+                                   : "<code>" + escape(text.substr(c.offset, 1)) + "</code>",
+                               false};
             continue;
         }
         const std::string character = as_written(text.substr(c.offset, c.size));
@@ -417,8 +421,8 @@ void line_section(writer& w, const run_values& v, const section_time& t) {
         }
         w.out += "</table>\n";
     }
-    w.out += "<p>Write the ring's nibbles into the circle (position 0 at the top, then "
-             "clockwise):</p>\n";
+    w.out += "<p>The ring as a circle, position 0 at the top, then clockwise: write its "
+             "nibbles in if it helps (not counted in the minutes).</p>\n";
     w.out += ring_svg(n, w.answers ? &v.line : nullptr);
     w.check(6, "all 2n nibbles of the ring, summed, mod 16", hexn(sum_mod(check, 16)));
     w.out += "</section>\n";

@@ -224,8 +224,10 @@ std::vector<section_time> section_times(int n) {
         {2, "The key used in two parts", true, 11, 0},
         {3, "The remainder digits", true, 5 * 5 + 9 * 2, 0},
         {4, "The pool draws", true, 14 * 3 + 1, 0},
-        {5, "The forward and backward tables", true, 16 + 16 + 15, 0},
-        {6, "The line as bytes and as a ring", true, 4 * n, 0},
+        // The circles of sections 5 and 6 repeat values already written: a
+        // help to draw on, not counted.
+        {5, "The forward and backward tables", true, 16 + 16, 0},
+        {6, "The line as bytes and as a ring", true, 2 * n, 0},
         {7, "The keystream", true, 4 + (2 * n - 2) + 3, 0},
         {8, "Two substitution steps", true, 2 * 7, 0},
         {9, "The rotation of one pair", true, 4, 0},
