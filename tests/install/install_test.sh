@@ -116,6 +116,15 @@ for page in "$tmp/prefix/$mandir"/man1/*.1; do
     fi
 done
 
+# Each installed page names every other installed program's page.
+for page in "$tmp/prefix/$mandir"/man1/*.1; do
+    for other in "$tmp/prefix/$mandir"/man1/*.1; do
+        [ "$other" = "$page" ] && continue
+        name=$(basename "$other" .1 | sed 's/-/\\\\-/g')
+        grep -q "^\.BR $name (1)" "$page" || fail "$(basename "$page") does not name $(basename "$other" .1)(1)"
+    done
+done
+
 # The installed documents: well-formed, and their links resolve where they are.
 for html in "$tmp/prefix/$docdir"/*.html; do
     [ -f "$html" ] || continue
