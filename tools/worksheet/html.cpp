@@ -764,7 +764,9 @@ std::string as_written(std::string_view text, std::vector<std::string>* notes, b
         const std::string_view piece = text.substr(c.offset, c.size);
         if (c.valid && c.code_point == U'\n' && keep_newlines) {
             out += '\n';
-        } else if (!c.valid || toolsupport::is_marked(c.code_point)) {
+        } else if (!c.valid || toolsupport::is_marked(c.code_point) || c.code_point == 0xFFFE ||
+                   c.code_point == 0xFFFF) {
+            // U+FFFE and U+FFFF are no characters XML may hold: named too.
             std::string hex;
             for (char byte : piece) {
                 hex += hex2(static_cast<unsigned char>(byte));

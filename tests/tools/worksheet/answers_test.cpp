@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -335,14 +336,8 @@ std::vector<run_case> answer_cases() {
 
 class answer_sheet : public testing::TestWithParam<run_case> {};
 
-TEST_P(answer_sheet, every_value_is_the_models) {
-    const run_case c = GetParam();
-    const model_run m = model_of(c.key, c.line);
-    const worksheet::run_values v = worksheet::work_out(c.key, c.line);
-    ASSERT_EQ(worksheet::refusal(v), "");
-    const std::string html = worksheet::render_document(v, true);
-    const std::map<std::string, std::string> expected = expected_values(m);
-
+// Every named value of a sheet and what it shows.
+std::map<std::string, std::string> shown_values(const std::string& html) {
     std::map<std::string, std::string> shown;
     for (const char* attr : {"data-v", "data-g"}) {
         for (const auto& [name, body] : named(html, attr)) {
@@ -353,6 +348,16 @@ TEST_P(answer_sheet, every_value_is_the_models) {
     for (const auto& [name, body] : named(html, "data-check")) {
         shown["check" + name] = without_tags(body);
     }
+    return shown;
+}
+
+void expect_every_value(const std::string& key, const std::string& line) {
+    const model_run m = model_of(key, line);
+    const worksheet::run_values v = worksheet::work_out(key, line);
+    ASSERT_EQ(worksheet::refusal(v), "");
+    const std::string html = worksheet::render_document(v, true);
+    const std::map<std::string, std::string> expected = expected_values(m);
+    const std::map<std::string, std::string> shown = shown_values(html);
     for (const auto& [name, value] : expected) {
         const auto at = shown.find(name);
         if (at == shown.end()) {
@@ -372,17 +377,44 @@ TEST_P(answer_sheet, every_value_is_the_models) {
         << "What nibring prints is the run's transcript";
 }
 
+TEST_P(answer_sheet, every_value_is_the_models) {
+    expect_every_value(GetParam().key, GetParam().line);
+}
+
+// Generated runs: a class set's keys and lines, and random keys with lines of
+// random bytes (all but the two line ends, a zero byte too) of every fourth length from 4 to 80.
+TEST(answer_sheet_generated, every_value_is_the_models) {
+    for (const std::uint64_t seed : {1ULL, 2ULL, 20261225ULL}) {
+        std::vector<std::string> names;
+        for (int i = 0; i < 6; ++i) {
+            names.push_back("student " + std::to_string(i));
+        }
+        for (const worksheet::student_run& s : worksheet::draw_class(names, seed)) {
+            SCOPED_TRACE(s.key_line + " / " + s.text_line);
+            expect_every_value(s.key_line, s.text_line);
+        }
+    }
+    std::mt19937_64 random(7);
+    for (std::size_t n = 4; n <= 80; n += 4) {
+        const std::string key = upper_hex(random() & 0xFFFFFFFFFFULL, 10);
+        std::string line;
+        while (line.size() < n) {
+            const auto byte = static_cast<char>(random() % 256);
+            if (byte != '\n' && byte != '\r') {
+                line += byte;
+            }
+        }
+        SCOPED_TRACE(key + ", a line of " + std::to_string(n) + " bytes");
+        expect_every_value(key, line);
+    }
+}
+
 // The known pair is the encryption of its line under one key of the window,
 // and the keys listed are exactly those of the window that give it.
 TEST_P(answer_sheet, attack_lists_every_key_that_fits) {
     const run_case c = GetParam();
-    const std::string html = worksheet::render_document(worksheet::work_out(c.key, c.line), true);
-    std::map<std::string, std::string> shown;
-    for (const char* attr : {"data-v", "data-g"}) {
-        for (const auto& [name, body] : named(html, attr)) {
-            shown[name] = without_tags(body);
-        }
-    }
+    std::map<std::string, std::string> shown =
+        shown_values(worksheet::render_document(worksheet::work_out(c.key, c.line), true));
     const std::string prefix = shown["attack.prefix"];
     const std::string line = shown["attack.line"];
     ASSERT_EQ(prefix.size(), 9U);

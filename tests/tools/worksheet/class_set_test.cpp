@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -364,6 +365,34 @@ TEST(names_as_written, characters_marks_and_bytes_that_are_no_utf8) {
         o.out.find(
             "<td>\xC3\xA9 U+00E9, byte 1 of 2, given</td><td data-g=\"line.hex3\"><code>c3</code>"),
         std::string::npos);
+}
+
+// Any byte is a line the console takes, and the sheet stays well-formed XML
+// for every one of them: controls, C1 controls, the two non-characters
+// U+FFFE and U+FFFF, and bytes that are no UTF-8 (xmllint, libxml2-utils).
+TEST(names_as_written, every_byte_leaves_the_sheet_well_formed) {
+    if (std::system("xmllint --version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "xmllint not found (Debian package libxml2-utils)";
+    }
+    scratch_dir dir;
+    std::string all;
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\n' && b != '\r') {
+            all += static_cast<char>(b);
+        }
+    }
+    const std::string lines[] = {all.substr(0, 80), all.substr(80, 80), all.substr(160, 80),
+                                 all.substr(240),
+                                 "\xEF\xBF\xBE\xEF\xBF\xBF\xED\xA0\x80\xF4\x90\x80\x80"};
+    for (const std::string& line : lines) {
+        const worksheet::run_values v = worksheet::work_out("0123456789", line);
+        for (const bool answers : {false, true}) {
+            const fs::path file = dir.path() / "sheet.html";
+            std::ofstream(file, std::ios::binary) << worksheet::render_document(v, answers);
+            const std::string command = "xmllint --noout '" + file.string() + "' 2>&1";
+            EXPECT_EQ(std::system(command.c_str()), 0) << "not well-formed for the line " << line;
+        }
+    }
 }
 
 TEST(with_run, the_run_and_its_command_only_when_asked_for) {
