@@ -53,7 +53,9 @@ section { break-inside: avoid; page-break-inside: avoid; }
 section.long { break-inside: auto; page-break-inside: auto; }
 pre { font-family: monospace; font-size: 9pt; background: #f6f6f6; padding: 0.4em;
   white-space: pre-wrap; }
-.roster td { font-size: 8.5pt; padding: 0.05em 0.25em; }
+.roster { break-inside: auto; page-break-inside: auto; }
+.roster td, .roster th { font-size: 8pt; padding: 0 0.25em; }
+.roster td code { white-space: nowrap; }
 @page { margin: 1.2cm; }
 @media print { body { margin: 0; } }
 )";

@@ -2,7 +2,8 @@
 # The class set as a printer gets it: worksheets and answers printed to PDF
 # by headless Chromium on A4 and on Letter; every page must carry its
 # student's "page i of N" head, in order, N even, so that no section runs
-# over onto a page of its own and two-sided printing keeps each student apart.
+# over onto a page of its own and two-sided printing keeps each student apart;
+# and a class of 30 gets a roster of one page.
 # usage: print_test.sh NIBRING_WORKSHEET CHROMIUM PDFTOTEXT
 set -eu
 tool=$1 chromium=$2 pdftotext=$3
@@ -42,5 +43,24 @@ for file in worksheets answers; do
       status=1
     fi
   done
+done
+# The roster of a class of 30 is one page on either paper.
+i=1
+while [ $i -le 30 ]; do echo "Student with a longer name $i"; i=$((i + 1)); done > "$dir/thirty.txt"
+"$tool" --class "$dir/thirty.txt" --output-dir "$dir/thirty" --seed 1 > /dev/null
+for size in A4 letter; do
+  sed "s/@page { margin: 1.2cm; }/@page { margin: 1.2cm; size: $size; }/" \
+    "$dir/thirty/roster.html" > "$dir/roster-$size.html"
+  "$chromium" --headless $sandbox --disable-gpu --no-pdf-header-footer \
+    --user-data-dir="$dir/profile" --print-to-pdf="$dir/roster-$size.pdf" \
+    "file://$dir/roster-$size.html" 2> /dev/null
+  "$pdftotext" "$dir/roster-$size.pdf" "$dir/roster-$size.txt"
+  pages=$(awk 'BEGIN { RS = "\f" } NF > 0 { n++ } END { print n }' "$dir/roster-$size.txt")
+  if [ "$pages" = 1 ]; then
+    echo "roster of 30 on $size: one page"
+  else
+    echo "roster of 30 on $size: $pages pages, not one"
+    status=1
+  fi
 done
 exit $status
