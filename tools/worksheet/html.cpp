@@ -544,10 +544,8 @@ void rotation_section(writer& w, const run_values& v, const section_time& t) {
     w.out += "</table>\n";
     w.out +=
         w.answers ? rotation_svg(&low, &high, &rotated) : rotation_svg(nullptr, nullptr, nullptr);
-    w.check(9, "the number of 1 bits in the rotated nibble + the rotated nibble, mod 16",
-            hexn((((rotated >> 3) & 1) + ((rotated >> 2) & 1) + ((rotated >> 1) & 1) +
-                  (rotated & 1) + rotated) %
-                 16));
+    // One unknown value: a check of it must not tell it, so it only narrows it to a third.
+    w.check(9, "the rotated nibble, as a decimal number, mod 3", std::to_string(rotated % 3));
 }
 
 void inverse_section(writer& w, const run_values& v, const section_time& t) {
@@ -576,8 +574,9 @@ void inverse_section(writer& w, const run_values& v, const section_time& t) {
     w.row_of("left (hex)", "inv.left", hexn(s.left));
     w.row_of("x = left XOR that (hex)", "inv.x", hexn(s.out));
     w.out += "</table>\n";
-    w.check(10, "B[y] + ((B[y] &#8722; right) mod 16), mod 16",
-            hexn(static_cast<int>((b + static_cast<std::uint32_t>(diff)) % 16)));
+    // The step's one lookup is its one unknown; x itself must come out as section 8's.
+    w.check(10, "B[y], as a decimal number, mod 3 (and x must be section 8's x of k = 1)",
+            std::to_string(b % 3));
 }
 
 void results_section(writer& w, const run_values& v, const section_time& t) {

@@ -289,12 +289,8 @@ std::map<std::string, std::string> expected_values(const model_run& m) {
     e["check7"] = hex_digit(sum_mod(std::vector<unsigned>(stream.begin(), stream.end()), 16));
     e["check8"] = hex_digit(
         sum_mod({lefts[0] ^ keyed[0], substituted[0], lefts[1] ^ keyed[1], substituted[1]}, 16));
-    unsigned ones = 0;
-    for (unsigned b = 0; b < 4; ++b) {
-        ones += (rotated >> b) & 1U;
-    }
-    e["check9"] = hex_digit((ones + rotated) % 16);
-    e["check10"] = hex_digit((back + diff) % 16);
+    e["check9"] = std::to_string(rotated % 3);
+    e["check10"] = std::to_string(back % 3);
     const bytes encrypted = model::to_ring(m.stages[5]);
     e["check11"] =
         hex_digit(sum_mod(std::vector<unsigned>(encrypted.begin(), encrypted.end()), 16));
