@@ -761,8 +761,8 @@ void add_lab(std::map<std::string, std::string>& v, const worked_run& run) {
     };
     const int groups[][2] = {{1, 3}, {4, 5}, {6, 7}, {8, 9}};
     const char* what[] = {
-        "worksheet sections 1–3: the key window, the key in two parts, the remainder digits "
-        "(phases 1 and 2)",
+        ("worksheet sections 1–3: the key window, the key in two parts, the remainder digits "
+         "(phases 1 and 2)"),
         "sections 4 and 5: the pool draws, the forward and backward tables (phase 3)",
         "sections 6 and 7: the line as bytes and as a ring, the keystream (phases 4 and 5)",
         "sections 8 and 9: two substitution steps, one rotation (phase 5)"};

@@ -142,12 +142,12 @@ model_run model_of(const std::string& key_line, const std::string& text_line) {
     return m;
 }
 
-int sum_mod(const std::vector<unsigned>& values, unsigned modulus) {
+unsigned sum_mod(const std::vector<unsigned>& values, unsigned modulus) {
     unsigned total = 0;
     for (unsigned v : values) {
         total += v;
     }
-    return static_cast<int>(total % modulus);
+    return total % modulus;
 }
 
 // What each named value must be, from the model and the sheet's rules.
