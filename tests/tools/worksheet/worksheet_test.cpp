@@ -381,6 +381,9 @@ TEST(command_line, refusals_say_what_is_wrong_with_status_2) {
         {{"--key", "zz", "--line", "abcd"},
          "the line the run read, \"zz\" (2 characters), is too short",
          true},
+        {{"--key", "01", "--line", "abcd", "--vectors", "--answers"}, "--answers"},
+        {{"--key", "01", "--line", "abcd", "--vectors", "--vectors-csv"}, "--vectors-csv"},
+        {{"--class", "x.txt", "--output-dir", "d", "--vectors"}, "--vectors"},
         {{"--frobnicate"}, "frobnicate"},
     };
     for (const refusal_case& c : cases) {
@@ -399,7 +402,8 @@ TEST(command_line, help_names_every_option) {
     const testsupport::Outcome o = testsupport::run_tool_binary(BINARY, {"--help"});
     EXPECT_EQ(o.status, 0);
     for (const char* option :
-         {"--key", "--line", "--answers", "--output", "--class", "--output-dir", "--seed"}) {
+         {"--key", "--line", "--answers", "--with-run", "--vectors", "--vectors-csv", "--output",
+          "--class", "--output-dir", "--seed", "roster.html", "NAME.json"}) {
         EXPECT_NE(o.out.find(option), std::string::npos) << option;
     }
 }
