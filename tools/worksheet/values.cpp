@@ -14,6 +14,12 @@
 
 #include <cstdio>
 
+#ifdef _WIN32
+#include <filesystem>
+#include <random>
+#include <string>
+#endif
+
 namespace worksheet {
 namespace {
 
@@ -61,6 +67,34 @@ void record_refusal(nibring::run_context& run, const nibring::refusal& refused) 
     of(run).v->refusal = refused.words;
 }
 
+// A file the run's transcript goes to and is read back from, gone once
+// closed. Windows' tmpfile() makes it in the drive's root, where a user may
+// not write: there it goes in the temporary folder, deleted on close ("D").
+std::FILE* scratch_file() {
+#ifdef _WIN32
+    static unsigned made = 0;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) {
+        return nullptr;
+    }
+    std::random_device device;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::filesystem::path name =
+            folder / ("nibring-worksheet-" + std::to_string(device()) + "-" +
+                      std::to_string(++made) + ".tmp");
+        if (!std::filesystem::exists(name, error)) {
+            if (std::FILE* f = std::fopen(name.string().c_str(), "w+bTD")) {
+                return f;
+            }
+        }
+    }
+    return nullptr;
+#else
+    return std::tmpfile();
+#endif
+}
+
 const bytes& text_at(const run_values& v, bool decrypting, nibring::stage at, unsigned pass) {
     for (const stage_text& s : v.stages) {
         if (s.decrypting == decrypting && s.at == at && s.pass == pass) {
@@ -80,7 +114,7 @@ run_values work_out(std::string_view key_line, std::string_view text_line) {
     const std::string input = v.key_line + "\n" + v.text_line + "\n";
 
     // The transcript is kept, to be quoted on the answer sheet as it is.
-    std::FILE* sink = std::tmpfile();
+    std::FILE* sink = scratch_file();
     if (sink == nullptr) {
         return v;
     }
