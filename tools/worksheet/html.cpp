@@ -132,8 +132,9 @@ struct writer {
     }
     void heading(const section_time& t) {
         out += "<h2>" + std::to_string(t.number) + ". " + t.title + " <span class=\"time\">(" +
-               (t.core ? "core" : "extension") + ", about " + std::to_string(t.minutes) +
-               " minutes" + (t.number == 12 ? " a key" : "") + ")</span></h2>\n";
+               (t.core ? "core" : "extension") + ", about <span data-g=\"time." +
+               std::to_string(t.number) + "\">" + std::to_string(t.minutes) + "</span> minutes" +
+               (t.number == 12 ? " a key" : "") + ")</span></h2>\n";
     }
     // The section's check value: printed on both sheets, a sum of several of
     // its answers, so that it gives none of them away.
@@ -695,9 +696,11 @@ void given_box(writer& w, const run_values& v, const sheet_label& label, bool wi
     for (const section_time& t : times) {
         (t.core ? core : extension) += t.number == 12 ? 0 : t.minutes;
     }
-    w.out += "<p>Sections 1 to 9 are the core, about " + std::to_string(core) +
-             " minutes; sections 10 to 12 are extensions (10 and 11 about " +
-             std::to_string(extension) +
+    w.out += "<p>Sections 1 to 9 are the core, about <span data-g=\"time.core\">" +
+             std::to_string(core) +
+             "</span> minutes; sections 10 to 12 are extensions (10 and 11 about <span "
+             "data-g=\"time.extensions\">" +
+             std::to_string(extension) + "</span>" +
              " minutes). Every value a blank needs is on this sheet "
              "or asked for in an earlier section. Work in the order given, and use nibring only "
              "to check your work once a section is done.</p>\n</div>\n";

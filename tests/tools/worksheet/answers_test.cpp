@@ -268,6 +268,21 @@ std::map<std::string, std::string> expected_values(const model_run& m) {
         }
     }
 
+    // Each section's minutes as docs/worksheet.md counts them: its operations
+    // at 15 seconds each, rounded up to a minute, and a minute to read it.
+    const int bytes_n = static_cast<int>(n);
+    const int operations[] = {
+        3, 11, 43, 43, 32, 2 * bytes_n, 2 * bytes_n + 5, 14, 4, 6, 36 * bytes_n - 1, 259};
+    int core = 0;
+    int extensions = 0;
+    for (int section = 1; section <= 12; ++section) {
+        const int minutes = (operations[section - 1] * 15 + 59) / 60 + 1;
+        e["time." + std::to_string(section)] = std::to_string(minutes);
+        (section <= 9 ? core : extensions) += section == 12 ? 0 : minutes;
+    }
+    e["time.core"] = std::to_string(core);
+    e["time.extensions"] = std::to_string(extensions);
+
     // The check values, each by the rule its sheet prints.
     std::vector<unsigned> used_digits;
     for (char c : used_hex) {
