@@ -205,12 +205,13 @@ void key_section(writer& w, const run_values& v, const section_time& t) {
 
 void split_section(writer& w, const run_values& v, const section_time& t) {
     w.heading(t);
-    w.out += "<p>The key used has 13 decimal digits, more than a 10-digit calculator holds, so "
-             "it is worked in two parts: H, its first five hex digits, and L, its last six. "
-             "The key used is H &#215; 16777216 + L (16777216 = 16<sup>6</sup>). Turn each part "
-             "into decimal on the calculator: start at 0; for each hex digit from the left, "
-             "multiply by 16 and add the digit (a = 10, b = 11, c = 12, d = 13, e = 14, "
-             "f = 15). Neither part has more than 8 decimal digits.</p>\n<table>\n";
+    w.out +=
+        "<p>The key used has 12 or 13 decimal digits, more than a 10-digit calculator holds, so "
+        "it is worked in two parts: H, its first five hex digits, and L, its last six. "
+        "The key used is H &#215; 16777216 + L (16777216 = 16<sup>6</sup>). Turn each part "
+        "into decimal on the calculator: start at 0; for each hex digit from the left, "
+        "multiply by 16 and add the digit (a = 10, b = 11, c = 12, d = 13, e = 14, "
+        "f = 15). Neither part has more than 8 decimal digits.</p>\n<table>\n";
     w.row_of("H: first five hex digits, in decimal", "split.H", std::to_string(v.used / LOW_PART),
              true);
     w.row_of("L: last six hex digits, in decimal", "split.L", std::to_string(v.used % LOW_PART),
