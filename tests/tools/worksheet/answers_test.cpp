@@ -386,6 +386,13 @@ void expect_every_value(const std::string& key, const std::string& line) {
     EXPECT_EQ(transcript_bytes(named(html, "data-v").find("transcript")->second),
               model::run(m.input).out)
         << "What nibring prints is the run's transcript";
+    // Every decimal the student works out fits a 10-digit calculator.
+    for (const auto& [name, value] : shown) {
+        if (name.rfind("div.", 0) == 0 || name.rfind("split.", 0) == 0 ||
+            name.rfind("sub.sum", 0) == 0) {
+            EXPECT_LE(value.size(), 10U) << name << " = " << value;
+        }
+    }
 }
 
 TEST_P(answer_sheet, every_value_is_the_models) {
