@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <numeric>
 
 namespace worksheet {
 namespace {
@@ -43,11 +44,10 @@ constexpr std::array<const char*, 40> WORDS = {
 // FNV-1a over the name's bytes: each student's draws start from the seed and
 // the name alone.
 std::uint64_t name_hash(std::string_view name) {
-    std::uint64_t h = 0xCBF29CE484222325ULL;
-    for (char c : name) {
-        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
-    }
-    return h;
+    return std::accumulate(name.begin(), name.end(), std::uint64_t{0xCBF29CE484222325ULL},
+                           [](std::uint64_t h, char c) {
+                               return (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+                           });
 }
 
 } // namespace

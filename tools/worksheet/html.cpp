@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 
 namespace worksheet {
 namespace {
@@ -146,11 +147,7 @@ struct writer {
 };
 
 int sum_mod(const std::vector<int>& values, int modulus) {
-    int total = 0;
-    for (int v : values) {
-        total += v;
-    }
-    return total % modulus;
+    return std::accumulate(values.begin(), values.end(), 0) % modulus;
 }
 
 // The two parts of the key used: its first five and its last six hex digits.
@@ -420,8 +417,8 @@ void line_section(writer& w, const run_values& v, const section_time& t) {
             w.cell("line.low" + at, hex1(byte & 15U));
             w.cell("line.high" + at, hex1(byte >> 4U));
             w.out += "</tr>\n";
-            check.push_back(byte & 15U);
-            check.push_back(byte >> 4U);
+            check.push_back(static_cast<int>(byte & 15U));
+            check.push_back(static_cast<int>(byte >> 4U));
         }
         w.out += "</table>\n";
     }
@@ -778,7 +775,8 @@ std::string as_written(std::string_view text, std::vector<std::string>* notes, b
             }
             const std::string name =
                 c.valid ? escape_name(toolsupport::mark_name(c.code_point)) : "&#65533;";
-            out += "<span class=\"mark\" data-b=\"" + hex + "\">" + name + "</span>";
+            out.append("<span class=\"mark\" data-b=\"").append(hex).append("\">");
+            out.append(name).append("</span>");
             if (!c.valid && notes != nullptr) {
                 notes->push_back("&#65533; stands for the byte " + hex + " (hex), byte " +
                                  std::to_string(c.offset + 1) + " of <code>" + as_written(text) +

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 
 #ifdef _WIN32
 #include <filesystem>
@@ -190,12 +191,11 @@ int ring_nibble(const bytes& text, int k) {
 
 const nibring::substitution_step* step_at(const run_values& v, bool inverse, unsigned pass,
                                           int position) {
-    for (const nibring::substitution_step& s : v.steps) {
-        if (s.inverse == inverse && s.pass == pass && s.position == position) {
-            return &s;
-        }
-    }
-    return nullptr;
+    const auto found =
+        std::find_if(v.steps.begin(), v.steps.end(), [&](const nibring::substitution_step& s) {
+            return s.inverse == inverse && s.pass == pass && s.position == position;
+        });
+    return found != v.steps.end() ? &*found : nullptr;
 }
 
 namespace {
@@ -232,10 +232,9 @@ constexpr const char* KNOWN_LINES[] = {"nibs", "ring", "pool", "seam",
 } // namespace
 
 attack attack_for(const run_values& v) {
-    std::uint64_t hash = spread(static_cast<std::uint64_t>(v.used));
-    for (std::uint8_t byte : v.line) {
-        hash = spread(hash ^ byte);
-    }
+    const std::uint64_t hash =
+        std::accumulate(v.line.begin(), v.line.end(), spread(static_cast<std::uint64_t>(v.used)),
+                        [](std::uint64_t h, std::uint8_t byte) { return spread(h ^ byte); });
     const std::int64_t hidden = static_cast<std::int64_t>(hash & ((std::uint64_t{1} << 40U) - 1));
     attack a;
     a.prefix = toolsupport::hex_of(hidden >> 4U, 9);
