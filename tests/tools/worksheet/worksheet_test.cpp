@@ -21,8 +21,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <linux/fs.h>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/ioctl.h>
@@ -160,6 +160,20 @@ TEST_P(hidden_answers, worksheet_holds_none_and_answers_hold_what_the_program_pr
         const std::size_t end = raw.find('>', at) + 1;
         EXPECT_EQ(raw.substr(end, 5), "</td>") << "a blank holds: " << raw.substr(at, 80);
     }
+    // Its check values are the answer sheet's, which the model holds.
+    const auto checks_of = [](const std::string& html) {
+        std::vector<std::string> found;
+        const std::string mark = "data-check=\"";
+        for (std::size_t at = html.find(mark); at != std::string::npos;
+             at = html.find(mark, at + 1)) {
+            const std::size_t body = html.find('>', at) + 1;
+            found.push_back(html.substr(at, html.find('<', body) - at));
+        }
+        return found;
+    };
+    const std::vector<std::string> sheet_checks = checks_of(raw);
+    EXPECT_EQ(sheet_checks.size(), 11U) << "a check value for each of sections 1 to 11";
+    EXPECT_EQ(sheet_checks, checks_of(worksheet::render_document(v, true)));
     // Nor does a blank diagram, nor the run command and the run unless asked for.
     EXPECT_EQ(sheet.find("Run it:"), std::string::npos);
     EXPECT_EQ(sheet.find("What nibring prints"), std::string::npos);
