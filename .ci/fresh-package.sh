@@ -26,15 +26,15 @@ for build in first second; do
 done
 
 apt-get build-dep -y -P "$profile" "/srv/package/first/nibring-$version" >/srv/package/build-dep.log 2>&1 ||
-  { tail -n 20 /srv/package/build-dep.log; fail "apt-get build-dep -P $profile" $?; }
+  { s=$?; tail -n 20 /srv/package/build-dep.log; fail "apt-get build-dep -P $profile" $s; }
 apt-get install -y --no-install-recommends lintian >/srv/package/lintian-install.log 2>&1 ||
-  { tail -n 20 /srv/package/lintian-install.log; fail "apt-get install lintian" $?; }
+  { s=$?; tail -n 20 /srv/package/lintian-install.log; fail "apt-get install lintian" $s; }
 mark "build-dep and lintian installed"
 
 jobs=$(nproc)
 (cd "/srv/package/first/nibring-$version" &&
-  DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -P "$profile") >/srv/package/first.log 2>&1 ||
-  { tail -n 40 /srv/package/first.log; fail "dpkg-buildpackage -us -uc -P $profile" $?; }
+  DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc --build-profiles="$profile") >/srv/package/first.log 2>&1 ||
+  { s=$?; tail -n 40 /srv/package/first.log; fail "dpkg-buildpackage -us -uc --build-profiles=$profile" $s; }
 grep -hoE '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' /srv/package/first.log | sed 's/^/fresh: package build: /'
 mark "first build, with the tests"
 
@@ -48,9 +48,9 @@ echo "fresh: lintian $(dpkg-query -W -f '${Version}' lintian) --pedantic on the 
 [ "$status" = 0 ] || fail "lintian --pedantic" "$status"
 
 (cd "/srv/package/second/nibring-$version" &&
-  DEB_BUILD_OPTIONS="parallel=$jobs nocheck" dpkg-buildpackage -us -uc -b -P "$profile,nocheck") \
+  DEB_BUILD_OPTIONS="parallel=$jobs nocheck" dpkg-buildpackage -us -uc -b --build-profiles="$profile,nocheck") \
   >/srv/package/second.log 2>&1 ||
-  { tail -n 40 /srv/package/second.log; fail "the second dpkg-buildpackage, nocheck" $?; }
+  { s=$?; tail -n 40 /srv/package/second.log; fail "the second dpkg-buildpackage, nocheck" $s; }
 mark "second build, in another folder, nocheck"
 
 differ=0
