@@ -106,13 +106,16 @@ run_known "installed usr/bin/nibring" "$root/usr/bin/nibring"
 
 # lintian refuses to run some checks as root but still runs the rest. Every
 # tag is shown and fails (--pedantic, --display-info): the source and every
-# binary package, each tag mended or overridden with its reason in debian/.
+# binary package, each tag mended or overridden with its reason in debian/;
+# only Debian 12's word on the override Debian 13 needs is let pass
+# (debian/source/lintian-overrides).
 changes=$(ls "$work"/package/nibring_"$version"_*.changes)
-lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$changes" >"$work/lintian.log" 2>&1 ||
-  fail "lintian --pedantic reports tags on the source or the packages"
+lintian --pedantic --display-info "$changes" >"$work/lintian.log" 2>&1 || true
 grep -v 'running with root privileges' "$work/lintian.log" | sed 's/^/   lintian: /' || true
-echo "   lintian $(dpkg-query -W -f '${Version}' lintian) --pedantic --display-info on the source and the binaries:" \
-  "$(grep -cE '^[EWIP]: ' "$work/lintian.log" || true) tags"
+tags=$(grep -E '^[EWIP]: ' "$work/lintian.log" |
+  grep -cvE '^I: nibring source: unused-override out-of-date-standards-version( |$)' || true)
+echo "   lintian $(dpkg-query -W -f '${Version}' lintian) --pedantic --display-info on the source and the binaries: $tags tags"
+[ "$tags" = 0 ] || fail "lintian --pedantic reports tags on the source or the packages"
 
 # What each hardening flag leaves in a program, read from the program itself:
 # bound at start (BIND_NOW), a read-only relocation table (GNU_RELRO), the

@@ -39,13 +39,15 @@ grep -hoE '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' /srv/package
 mark "first build, with the tests"
 
 # Every tag lintian shows, pedantic and information ones too; an override
-# in debian/ is the only way past one.
-lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
-  /srv/package/first/nibring_"$version"_*.changes >/srv/package/lintian.log 2>&1
-status=$?
+# in debian/ is the only way past one. Debian 12's lintian calls the override
+# that Debian 13's needs unused (debian/source/lintian-overrides says why):
+# that one tag is let pass.
+lintian --pedantic --display-info /srv/package/first/nibring_"$version"_*.changes >/srv/package/lintian.log 2>&1
 grep -v 'running with root privileges' /srv/package/lintian.log | sed 's/^/fresh: lintian: /'
-echo "fresh: lintian $(dpkg-query -W -f '${Version}' lintian) --pedantic on the source and the binaries: $(grep -cE '^[EWIP]: ' /srv/package/lintian.log) tags"
-[ "$status" = 0 ] || fail "lintian --pedantic" "$status"
+tags=$(grep -E '^[EWIP]: ' /srv/package/lintian.log |
+  grep -cvE '^I: nibring source: unused-override out-of-date-standards-version( |$)')
+echo "fresh: lintian $(dpkg-query -W -f '${Version}' lintian) --pedantic on the source and the binaries: $tags tags"
+[ "$tags" = 0 ] || fail "lintian --pedantic" "$tags tags"
 
 (cd "/srv/package/second/nibring-$version" &&
   DEB_BUILD_OPTIONS="parallel=$jobs nocheck" dpkg-buildpackage -us -uc -b --build-profiles="$profile,nocheck") \
