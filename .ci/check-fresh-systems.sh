@@ -20,7 +20,7 @@ address=NIBRING-ADDRESS
 
 [ "$(id -u)" = 0 ] || { echo "fresh systems: needs root (debootstrap, chroot)" >&2; exit 1; }
 command -v debootstrap >/dev/null || { echo "fresh systems: needs debootstrap" >&2; exit 1; }
-# The source package built, checked and tested in each system too
+# The source package built, checked and tested in each required system too
 # (.ci/fresh-package.sh, then autopkgtest from here); FRESH_PACKAGE=no leaves it out.
 package=${FRESH_PACKAGE:-yes}
 [ "$package" != yes ] || command -v autopkgtest >/dev/null ||
@@ -208,7 +208,7 @@ fresh() {
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     /bin/bash /srv/readme.sh </dev/null
   status=$?
-  if [ "$status" = 0 ] && [ "$package" = yes ]; then
+  if [ "$status" = 0 ] && [ "$package" = yes ] && [[ " ${required[*]} " == *" $release "* ]]; then
     timeout 2400 chroot "$root" /usr/bin/env -i HOME=/root \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       /bin/bash /srv/package.sh </dev/null
@@ -292,7 +292,7 @@ for release in "${required[@]}" "${reported[@]}"; do
     verdict+=", skipped: ${skipped:-none}"
     prompt=$(sed -n 's/^fresh-spent: the key prompt and the run: //p' "$work/$release.log")
     verdict+="; bare system to the prompt: ${prompt:-?}"
-    if [ "$package" = yes ]; then
+    if [ "$package" = yes ] && [ "$kind" = required ]; then
       verdict+="; the source package: $(sed -n 's/^fresh: package build: //p' "$work/$release.log" | tail -n 1),"
       verdict+=" $(grep -c '^fresh: reproducible: ' "$work/$release.log") .deb files the same in two builds,"
       verdict+=" $(sed -n 's/^fresh: lintian \([^ ]*\) .*: \([0-9]*\) tags$/lintian \1: \2 tags/p' "$work/$release.log"),"
