@@ -2,8 +2,10 @@
 # The README followed on bare systems: minimal Debian roots made with
 # debootstrap (no sudo, no git, empty package lists), where the README's own
 # set-up lines, its run command and its test command run as written, as root.
-# The run's transcript must equal the README's "A run". Debian 12 and 13 fail
-# the check; testing and 11 are run and reported only.
+# The run's transcript must equal the README's "A run". On Debian 12 and 13
+# the source package is then built, linted, built again and compared, and its
+# autopkgtest run (.ci/fresh-package.sh). Debian 12 and 13 fail the check;
+# testing and 11 are run and reported only.
 # Needs root (debootstrap, chroot, mounts) and the Debian archive.
 set -euo pipefail
 cd "$(dirname "$0")/.."
