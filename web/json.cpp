@@ -187,4 +187,19 @@ std::string to_json(const trace& t, const transcript& out) {
     return json;
 }
 
+std::string to_json(const decrypt_run& d) {
+    std::string json = to_json(d.view, d.out);
+    json.pop_back();
+    field(json, "direction");
+    json += "\"decrypt\"";
+    field(json, "recovered");
+    array(json, d.recovered);
+    field(json, "consoleRun");
+    json += d.console_run ? "true" : "false";
+    field(json, "noRun");
+    array(json, std::vector<std::uint8_t>(d.no_run.begin(), d.no_run.end()));
+    json += '}';
+    return json;
+}
+
 } // namespace nibring::web
