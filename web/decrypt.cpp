@@ -86,14 +86,11 @@ decrypt_run decrypt_page(std::string_view key_line, std::string_view ciphertext)
     line_buffer buffer{};
     std::uint8_t* text = text_of(buffer);
     std::copy(t.line.begin(), t.line.end(), text);
-    memory_sink said;
-    run.transcript = said.file();
+    run.on_refusal = record_refusal;
     run.on_stage = record_decryption;
     run.on_step = record_step;
     const auto n = static_cast<std::uint32_t>(t.line.size());
     if (decrypt_line(run, text, n).ended()) {
-        t.refused = true;
-        t.refusal = said.text();
         return d;
     }
     d.recovered.assign(text, text + n);

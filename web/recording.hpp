@@ -77,4 +77,10 @@ inline void record_draw(run_context& run, const candidate_draw& d) {
                                 std::vector<std::uint32_t>(d.pool, d.pool + d.pool_size)});
 }
 
+inline void record_refusal(run_context& run, const refusal& refused) {
+    trace& t = *of(run).t;
+    t.refused = true;
+    t.refusal = refused.words;
+}
+
 } // namespace nibring::web
