@@ -1,5 +1,6 @@
 // The trace and the transcript written out as JSON for the page's script.
 #include "module.hpp"
+#include "text_marks.hpp"
 
 #include <cstdio>
 
@@ -199,6 +200,22 @@ std::string to_json(const decrypt_run& d) {
     field(json, "noRun");
     array(json, std::vector<std::uint8_t>(d.no_run.begin(), d.no_run.end()));
     json += '}';
+    return json;
+}
+
+std::string marks_to_json() {
+    std::string json = "[";
+    for (const toolsupport::mark_range& r : toolsupport::marked_ranges()) {
+        if (json.size() > 1) {
+            json += ',';
+        }
+        json += '[';
+        number(json, static_cast<long long>(r.first));
+        json += ',';
+        number(json, static_cast<long long>(r.last));
+        json += ']';
+    }
+    json += ']';
     return json;
 }
 

@@ -102,6 +102,11 @@ struct decrypt_run {
 };
 decrypt_run decrypt_page(std::string_view key_line, std::string_view ciphertext);
 
+// The characters the page shows by a visible name instead of as they are,
+// the same list as the worksheet's: a JSON array of [first, last] code
+// point ranges, in order.
+std::string marks_to_json();
+
 // The decryption as one JSON object for the page, the trace's fields with
 // the recovered text and its console run beside them.
 std::string to_json(const decrypt_run& d);

@@ -5,6 +5,7 @@
 #include "model.hpp"
 #include "module.hpp"
 #include "runner.hpp"
+#include "text_marks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -515,6 +516,48 @@ TEST(WebModule, DecryptionJsonCarriesTheRecoveredText) {
     const std::string run = model::run(terminal_input("0123456789", "abcd")).out;
     EXPECT_EQ(json_array(json, "transcript").size(), run.size());
     EXPECT_EQ(std::count(json.begin(), json.end(), '{'), std::count(json.begin(), json.end(), '}'));
+}
+
+// The page's list of characters shown by name is the worksheet's: the
+// Unicode categories Cc, Cf, Zl, Zp and Zs but the space, the bidi controls
+// among them, and nothing a line shows as itself.
+TEST(WebModule, MarkedCharactersAreTheSharedList) {
+    // The array of [first, last] pairs, read as one list of numbers.
+    std::string numbers = nibring::web::marks_to_json();
+    std::replace(numbers.begin(), numbers.end(), '[', ',');
+    std::replace(numbers.begin(), numbers.end(), ']', ',');
+    std::vector<long long> flat;
+    std::istringstream in(numbers);
+    for (std::string item; std::getline(in, item, ',');) {
+        if (!item.empty()) {
+            flat.push_back(std::stoll(item));
+        }
+    }
+    ASSERT_EQ(flat.size() % 2, 0U);
+    const auto marked = [&flat](long long cp) {
+        for (std::size_t i = 0; i < flat.size(); i += 2) {
+            if (flat[i] <= cp && cp <= flat[i + 1]) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const std::pair<long long, bool> cases[] = {
+        {0x00, true},   {0x0e, true},    {0x1b, true},     {0x1f, true},    {0x20, false},
+        {0x41, false},  {0x7f, true},    {0x85, true},     {0xa0, true},    {0xad, true},
+        {0xe9, false},  {0x061c, true},  {0x0627, false},  {0x1680, true},  {0x200b, true},
+        {0x200e, true}, {0x200f, true},  {0x2010, false},  {0x2028, true},  {0x2029, true},
+        {0x202a, true}, {0x202e, true},  {0x2066, true},   {0x2069, true},  {0x3000, true},
+        {0xfeff, true}, {0xfffd, false}, {0x1f600, false}, {0xe0041, true},
+    };
+    for (const auto& [cp, is_marked] : cases) {
+        EXPECT_EQ(marked(cp), is_marked) << std::hex << "U+" << cp;
+        EXPECT_EQ(toolsupport::is_marked(static_cast<char32_t>(cp)), is_marked) << std::hex << cp;
+    }
+    // In order and apart, so the page may search it.
+    for (std::size_t i = 0; i + 1 < flat.size(); ++i) {
+        EXPECT_LT(flat[i] - (i % 2 == 0 ? 1 : 0), flat[i + 1]) << i;
+    }
 }
 
 } // namespace
