@@ -10,6 +10,7 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import test from "node:test";
 
+import { traceOf as recordsOf } from "../../web/page/js/trace.js";
 import * as training from "../../web/page/js/training.js";
 import { drawsOf, ringOf, rotateLeft, rotateRight, streamOf, substitution, unsubstitution } from "./definition.mjs";
 
@@ -20,7 +21,7 @@ function traceOf(direction, keyLine, bytes) {
   assert.ok(tool, "NIBRING_WEB_JSON names the native nibring_web_json");
   const r = spawnSync(tool, [direction, hex(Buffer.from(keyLine, "utf8")), hex(bytes)], { maxBuffer: 1 << 24 });
   assert.equal(r.status, 0, String(r.stderr));
-  return JSON.parse(String(r.stdout));
+  return recordsOf(JSON.parse(String(r.stdout)));
 }
 
 const encrypting = [

@@ -235,13 +235,6 @@ function wire() {
   $("play").addEventListener("click", play);
   $("step-back").addEventListener("click", () => { stopPlay(); stepBy(-1); });
   $("step-on").addEventListener("click", () => { stopPlay(); stepBy(1); });
-  $("predict").addEventListener("change", () => {
-    state.predict = $("predict").checked;
-    state.revealed.clear();
-    redraw(["look"], true);
-    $("score").textContent = state.predict ? "Predict: at a pass, select a position or press Step; type the new nibble before it is shown. Score for this visit: " +
-      state.score.right + " of " + state.score.tried + " right." : "";
-  });
   $("timeline").addEventListener("click", (e) => {
     const b = e.target.closest("button[data-stage]");
     if (b) { stopPlay(); goTo(Number(b.dataset.stage), true); }

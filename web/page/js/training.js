@@ -4,6 +4,8 @@
 // answer is the trace's own value, so the page checks the learner against
 // what the program computed.
 
+import { stepsOf } from "./trace.js";
+
 const hex1 = (v) => v.toString(16);
 const bits4 = (v) => v.toString(2).padStart(4, "0");
 const pairs = (v) => bits4(v).slice(0, 2) + " " + bits4(v).slice(2);
@@ -18,28 +20,6 @@ export const KINDS = [
 ];
 
 export const KIND_NAMES = KINDS.map((k) => k.name);
-
-// A step of the trace as a named record, whether the trace holds records or
-// the module's arrays [inverse, pass, position, left, right, in, index, out].
-export function stepRecord(st) {
-  if (!Array.isArray(st)) return st;
-  const [inverse, pass, position, left, right, input, index, out] = st;
-  return { inverse: Boolean(inverse), pass, position, left, right, in: input, index, out };
-}
-
-// The steps of the pass that made stage i, by ring position, or null when
-// stage i is no substitution pass.
-export function passSteps(trace, i) {
-  const s = trace.stages[i];
-  if (!s || (s.kind !== "pass" && s.kind !== "inverse")) return null;
-  const inverse = s.kind === "inverse";
-  const steps = [];
-  for (const raw of trace.steps) {
-    const st = stepRecord(raw);
-    if (st.inverse === inverse && st.pass === s.pass) steps[st.position] = st;
-  }
-  return steps;
-}
 
 // Every place a kind of question can be asked about in this run: a stage and
 // a ring position, or a draw of the cycle.
@@ -71,21 +51,21 @@ function sumQuestion(trace, place, st, m) {
   if (!st.inverse) {
     return {
       ask: "Position " + k + " of pass " + st.pass + ": what is the sum (r + (l XOR x)) mod 16?",
-      givens: [given("x", st.in, "the nibble at position " + k), given("l", st.left, "the previous output, position " + ((k + m - 1) % m)),
+      givens: [given("x", st.input, "the nibble at position " + k), given("l", st.left, "the previous output, position " + ((k + m - 1) % m)),
         given("r", st.right, "the right neighbour, position " + ((k + 1) % m))],
       answer: st.index,
-      hint: "First l XOR x, bit by bit (1 where the bits differ): l = " + bits4(st.left) + ", x = " + bits4(st.in) + ". Then add r and take 16 off if the total is 16 or more.",
-      why: "l XOR x = " + hex1(st.left ^ st.in) + "; r + " + hex1(st.left ^ st.in) + " = " + (st.right + (st.left ^ st.in)) + ", mod 16 = " + hex1(st.index) + ".",
+      hint: "First l XOR x, bit by bit (1 where the bits differ): l = " + bits4(st.left) + ", x = " + bits4(st.input) + ". Then add r and take 16 off if the total is 16 or more.",
+      why: "l XOR x = " + hex1(st.left ^ st.input) + "; r + " + hex1(st.left ^ st.input) + " = " + (st.right + (st.left ^ st.input)) + ", mod 16 = " + hex1(st.index) + ".",
     };
   }
-  const b = trace.backward[st.in];
+  const b = trace.backward[st.input];
   return {
     ask: "Position " + k + " of inverse pass " + st.pass + ": what is (B[y] − r) mod 16?",
-    givens: [given("y", st.in, "the nibble at position " + k + ", after the turn"), given("r", st.right, "the right neighbour, position " + ((k + 1) % m))],
+    givens: [given("y", st.input, "the nibble at position " + k + ", after the turn"), given("r", st.right, "the right neighbour, position " + ((k + 1) % m))],
     table: "B",
     answer: (b - st.right + 16) % 16,
     hint: "Find B[y] in the backward table, take r from it, and add 16 if the difference is below 0.",
-    why: "B[" + hex1(st.in) + "] = " + hex1(b) + "; " + hex1(b) + " − " + hex1(st.right) + " = " + (b - st.right) + ", mod 16 = " + hex1((b - st.right + 16) % 16) + ".",
+    why: "B[" + hex1(st.input) + "] = " + hex1(b) + "; " + hex1(b) + " − " + hex1(st.right) + " = " + (b - st.right) + ", mod 16 = " + hex1((b - st.right + 16) % 16) + ".",
   };
 }
 
@@ -94,7 +74,7 @@ function entryQuestion(trace, place, st, m) {
   if (!st.inverse) {
     return {
       ask: "Position " + k + " of pass " + st.pass + ": which nibble does the step write?",
-      givens: [given("x", st.in, "the nibble at position " + k), given("l", st.left, "the previous output, position " + ((k + m - 1) % m)),
+      givens: [given("x", st.input, "the nibble at position " + k), given("l", st.left, "the previous output, position " + ((k + m - 1) % m)),
         given("r", st.right, "the right neighbour, position " + ((k + 1) % m))],
       table: "F",
       answer: st.out,
@@ -102,15 +82,15 @@ function entryQuestion(trace, place, st, m) {
       why: "(r + (l XOR x)) mod 16 = " + hex1(st.index) + ", and F[" + hex1(st.index) + "] = " + hex1(st.out) + ".",
     };
   }
-  const b = trace.backward[st.in];
+  const b = trace.backward[st.input];
   return {
     ask: "Position " + k + " of inverse pass " + st.pass + ": which nibble does the step restore?",
-    givens: [given("y", st.in, "the nibble at position " + k + ", after the turn"), given("l", st.left, "the left neighbour, position " + ((k + m - 1) % m)),
+    givens: [given("y", st.input, "the nibble at position " + k + ", after the turn"), given("l", st.left, "the left neighbour, position " + ((k + m - 1) % m)),
       given("r", st.right, "the right neighbour, position " + ((k + 1) % m))],
     table: "B",
     answer: st.out,
     hint: "The step restores l XOR ((B[y] − r) mod 16). B[y] is " + hex1(b) + ": take r from it, then XOR with l.",
-    why: "B[" + hex1(st.in) + "] = " + hex1(b) + "; (" + hex1(b) + " − " + hex1(st.right) + ") mod 16 = " + hex1((b - st.right + 16) % 16) + "; XOR l = " + hex1(st.out) + ".",
+    why: "B[" + hex1(st.input) + "] = " + hex1(b) + "; (" + hex1(b) + " − " + hex1(st.right) + ") mod 16 = " + hex1((b - st.right + 16) % 16) + "; XOR l = " + hex1(st.out) + ".",
   };
 }
 
@@ -132,10 +112,10 @@ function streamQuestion(trace, place) {
 // the nibbles its walk starts from.
 export function turnOf(trace, i) {
   const s = trace.stages[i];
-  const steps = passSteps(trace, i);
+  const steps = s && stepsOf(trace, s);
   if (!steps) return null;
   if (s.kind === "pass") return { right: true, from: steps.map((st) => st.out), to: s.ring.slice() };
-  return { right: false, from: trace.stages[i - 1].ring.slice(), to: steps.map((st) => st.in) };
+  return { right: false, from: trace.stages[i - 1].ring.slice(), to: steps.map((st) => st.input) };
 }
 
 function turnQuestion(trace, place) {
@@ -182,7 +162,7 @@ export function questionAt(trace, kind, place) {
   else if (kind === "stream") q = streamQuestion(trace, place);
   else if (kind === "turn") q = turnQuestion(trace, place);
   else {
-    const st = passSteps(trace, place.stage)[place.k];
+    const st = stepsOf(trace, trace.stages[place.stage])[place.k];
     const m = trace.stages[place.stage].ring.length;
     q = kind === "sum" ? sumQuestion(trace, place, st, m) : entryQuestion(trace, place, st, m);
   }

@@ -1,0 +1,121 @@
+// Browser tests of the page in a lesson: Predict's kinds of question, the
+// lessons and the projector mode, decryption of a typed ciphertext, and the
+// characters the page marks. Expected values come from the native program
+// and the cipher's definition (definition.mjs), never from the page.
+//
+// usage: node lesson_test.mjs --page build-web/nibring.html --native PATH/nibring
+// Prints one line per test and then "N passed, N failed".
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+import { check, launchBrowser, runTests } from "./harness.mjs";
+import { ringOf, rotateLeft, rotateRight, substitution, unsubstitution } from "./definition.mjs";
+import { click, dumpsOf, nativeRun, pageOpener, show, stdinOf, tablesOf, utf8 } from "./page_helpers.mjs";
+
+const args = Object.fromEntries(
+  process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
+for (const need of ["page", "native"]) {
+  if (!args[need]) { console.error("missing --" + need); process.exit(2); }
+}
+const browser = await launchBrowser();
+const openPage = pageOpener(browser, pathToFileURL(path.resolve(args.page)).href);
+const native = (input) => nativeRun(args.native, input);
+const tests = [];
+const test = (name, body) => tests.push({ name, body });
+const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
+
+// ---- Predict -------------------------------------------------------------------
+
+// One run's values by the definition: stages 0 to 5 are the console's dumps,
+// decryption's inverse passes the definition's undoing of stage 6.
+function runValues(key, line) {
+  const out = native(stdinOf(key, utf8(line))).bytes;
+  const d = dumpsOf(out);
+  const { F, B, cycle } = tablesOf(out);
+  const rings = [0, 1, 2, 3, 4, 6].map((i) => ringOf(d[i]));
+  rings.push(ringOf(d[9]));
+  return { F, B, cycle, rings };
+}
+
+test("predict asks five kinds of question, each answered as the definition gives it", async () => {
+  const key = "0123456789", line = "Nibbles!";
+  const { F, B, cycle, rings } = runValues(key, line);
+  const enc = (stage, k) => substitution(rings[stage - 1], F)[k];
+  const outs = (stage) => substitution(rings[stage - 1], F).map((st) => st.out);
+  const inv = (k) => unsubstitution(rotateLeft(rings[6]), B)[k];
+  const stream = (k) => rings[1][k] ^ rings[0][k];
+  // kind, stage, position, the values the question shows, the answer
+  const cases = [
+    ["sum", 2, 5, [enc(2, 5).x, enc(2, 5).left, enc(2, 5).right], enc(2, 5).index],
+    ["entry", 3, 0, [enc(3, 0).x, enc(3, 0).left, enc(3, 0).right], enc(3, 0).out],
+    ["stream", 1, 7, [rings[0][7], stream(7)], rings[1][7]],
+    ["turn", 2, 15, [outs(2)[15], outs(2)[0]], rotateRight(outs(2))[15]],
+    ["entry", 7, 15, [rotateLeft(rings[6])[15], inv(15).left, inv(15).right], inv(15).out],
+    ["sum", 7, 4, [rotateLeft(rings[6])[4], inv(4).right], (B[rotateLeft(rings[6])[4]] - inv(4).right) & 15],
+  ];
+  for (const [kind, stage, k, givens, answer] of cases) {
+    const where = kind + " at stage " + stage + ", position " + k;
+    const page = await openPage("#key=" + key + "&line=" + line + "&stage=" + stage + "&nibble=" + k);
+    await click(page, "#predict");
+    await page.select("#training-kind", kind);
+    const shown = await page.$$eval("#training-question .givens dd", (dds) => dds.map((d) => parseInt(d.textContent, 16)));
+    check(JSON.stringify(shown) === JSON.stringify(givens), where + ": the values shown " + shown + ", not " + givens);
+    await page.type("#training-answer", answer.toString(16));
+    await page.keyboard.press("Enter");
+    const said = await text(page, "#training-said");
+    check(said.startsWith("Right: "), where + ": " + said);
+    check((await text(page, "#score")) === "Score for this visit: 1 of 1 right.", where + ": " + (await text(page, "#score")));
+    await page.close();
+  }
+  // The draw: New question with the draw chosen asks one of the fourteen draws that choose.
+  const page = await openPage("#key=" + key + "&line=" + line);
+  await click(page, "#predict");
+  await page.select("#training-kind", "draw");
+  await click(page, "#training-next");
+  const ask = await text(page, "#training-question strong");
+  const m = /^Draw (\d+) of the cycle: which value comes next\?$/.exec(ask);
+  check(m && Number(m[1]) < 14, "a draw question: " + ask);
+  check(await page.$eval("#draws", (e) => getComputedStyle(e).visibility === "hidden"), "the draws are out of sight while asked");
+  const wrong = (cycle[Number(m[1])] + 1) % 16;
+  await page.type("#training-answer", wrong.toString(16));
+  await click(page, "#training-check");
+  check((await text(page, "#training-said")).startsWith("Not quite: the answer is " + cycle[Number(m[1])].toString(16) + ". "), await text(page, "#training-said"));
+  check(await page.$eval("#draws", (e) => getComputedStyle(e).visibility === "visible"), "the draws are back once answered");
+  await page.close();
+});
+
+test("while a question is open its answer is nowhere on the page, and the table is marked only when it is shown", async () => {
+  const key = "0123456789", line = "Nibbles!";
+  const { F, rings } = runValues(key, line);
+  const st = substitution(rings[1], F)[5];
+  const page = await openPage("#key=" + key + "&line=" + line + "&stage=2&nibble=5");
+  await show(page, "#walk");
+  const step = () => page.$$eval("#walk dl.step dd", (dds) => dds.map((d) => d.textContent));
+  check((await step()).some((d) => d === F[st.index].toString(16) + " (marked in the table)"), "without predict the entry is marked: " + (await step()));
+  check(await page.$eval("#tables td.used", (td) => td.textContent) === F[st.index].toString(16), "and the table marks it");
+  await click(page, "#predict");
+  await page.select("#training-kind", "sum");
+  await show(page, "#walk");
+  const hiddenStep = await step();
+  check(!hiddenStep.some((d) => d.includes("marked in the table")), "nothing says marked while nothing is: " + hiddenStep);
+  check(hiddenStep.filter((d) => d === "?").length === 3, "the sum, the entry and the result are hidden: " + hiddenStep);
+  check((await page.$("#tables td.used")) === null, "no table entry marked while asked");
+  const question = await text(page, "#training");
+  check(!question.includes("sum is") && !question.includes("= " + st.index.toString(16)), "the question does not give the sum: " + question);
+  await click(page, "#training-hint");
+  check(/^Hint: First l XOR x, bit by bit/.test(await text(page, "#training .hint-text")), await text(page, "#training .hint-text"));
+  // Stepping on asks again at the next position; the score counts every answer.
+  await page.type("#training-answer", ((st.index + 3) % 16).toString(16));
+  await page.keyboard.press("Enter");
+  await click(page, "#step-on");
+  const next = substitution(rings[1], F)[6];
+  check((await text(page, "#training-question strong")).startsWith("Position 6 of pass 1"), await text(page, "#training-question strong"));
+  await page.type("#training-answer", next.index.toString(16));
+  await page.keyboard.press("Enter");
+  check((await text(page, "#score")) === "Score for this visit: 1 of 2 right.", await text(page, "#score"));
+  await click(page, "#training-reset");
+  check((await text(page, "#score")) === "Score for this visit: 0 of 0 right.", "reset: " + (await text(page, "#score")));
+  check(page.errors.length === 0, page.errors.join("; "));
+  await page.close();
+});
+
+await runTests(browser, tests);
