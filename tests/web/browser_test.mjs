@@ -189,14 +189,21 @@ const paneBytes = (page) => page.$eval("#transcript", (pre) => {
   const out = [];
   let invisible = false;
   const enc = new TextEncoder();
-  for (const node of pre.childNodes) {
-    if (node.nodeType === Node.TEXT_NODE) {
-      if (/[\u0000-\u0009\u000b-\u001f\u007f]/.test(node.data)) invisible = true;
-      out.push(...enc.encode(node.data));
-    } else {
-      out.push(...node.title.replace(/^byte /, "").split(" ").map((h) => parseInt(h, 16)));
+  // A mark names its bytes in its title; an element without one (the
+  // isolated text of a line) holds text and marks of its own.
+  const read = (parent) => {
+    for (const node of parent.childNodes) {
+      if (node.nodeType === Node.TEXT_NODE) {
+        if (/[\u0000-\u0009\u000b-\u001f\u007f]/.test(node.data)) invisible = true;
+        out.push(...enc.encode(node.data));
+      } else if (node.title) {
+        out.push(...node.title.replace(/^bytes? /, "").split(" ").map((h) => parseInt(h, 16)));
+      } else {
+        read(node);
+      }
     }
-  }
+  };
+  read(pre);
   return { bytes: out, invisible };
 });
 
@@ -688,10 +695,12 @@ test("UTF-8 text appears as itself in the pane, and Copy gives the native progra
     await click(page, "#copy");
     await page.waitForFunction(() => document.getElementById("copied").textContent !== "");
     const copied = await page.evaluate(() => navigator.clipboard.readText());
-    // Back to bytes: a control picture is its byte, ⟨xx⟩ the byte xx, all else its UTF-8.
+    // Back to bytes: a control picture is its byte, ⟨xx⟩ the byte xx, <U+XXXX> that
+    // character's UTF-8, all else its UTF-8.
     const back = [];
-    for (const part of copied.split(/(\u27e8[0-9a-f]{2}\u27e9)/u)) {
+    for (const part of copied.split(/(\u27e8[0-9a-f]{2}\u27e9|<U\+[0-9A-F]{4,6}>)/u)) {
       if (/^\u27e8/.test(part)) { back.push(parseInt(part.slice(1, 3), 16)); continue; }
+      if (/^<U\+/.test(part)) { back.push(...utf8(String.fromCodePoint(parseInt(part.slice(3, -1), 16)))); continue; }
       for (const ch of part) {
         const c = ch.codePointAt(0);
         if (c >= 0x2400 && c < 0x2420) back.push(c - 0x2400);

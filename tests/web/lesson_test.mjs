@@ -118,4 +118,72 @@ test("while a question is open its answer is nowhere on the page, and the table 
   await page.close();
 });
 
+// ---- characters ---------------------------------------------------------------------
+
+// The transcript's marks read back into bytes: plain text as its UTF-8, a mark
+// by the bytes its title names, the isolated text of a line by its own parts.
+const paneBytes = (page) => page.$eval("#transcript", (pre) => {
+  const out = [];
+  const enc = new TextEncoder();
+  const read = (parent) => {
+    for (const node of parent.childNodes) {
+      if (node.nodeType === Node.TEXT_NODE) out.push(...enc.encode(node.data));
+      else if (node.title) out.push(...node.title.replace(/^bytes? /, "").split(" ").map((h) => parseInt(h, 16)));
+      else read(node);
+    }
+  };
+  read(pre);
+  return out;
+});
+
+test("control bytes show a caret form in the text's own font, and invisible and bidi characters their names", async () => {
+  // N, 0e, 1b, U+200B, A, U+202E, b, U+0085, !, two Hebrew letters, U+00A0, 7f, U+2066, U+061C, U+200F, U+3000, z
+  const hex = "4e0e1be2808b41e280ae62c28521d7a9d79cc2a07fe281a6d89ce2808fe38080" + "7a";
+  const bytes = [...Buffer.from(hex, "hex")];
+  const want = native(stdinOf("0123456789", bytes));
+  const page = await openPage("#key=0123456789&hex=" + hex);
+  check(JSON.stringify(await paneBytes(page)) === JSON.stringify(want.bytes), "the pane reads back as the native program's bytes");
+  // The marks of the line as the console echoes it, in order, from its string line.
+  const marks = await page.$eval("#transcript .quoted", (q) => [...q.querySelectorAll("span")].map((e) => ({
+    cls: e.className, text: e.textContent, title: e.title, shown: e.dataset.shown || null,
+    before: getComputedStyle(e, "::before").content, size: getComputedStyle(e).fontSize,
+  })));
+  const expected = [
+    ["ctl", "\u240e", "byte 0e", "^N"], ["ctl", "\u241b", "byte 1b", "^["], ["mark", "<U+200B>", "bytes e2 80 8b", null],
+    ["mark", "<U+202E>", "bytes e2 80 ae", null], ["mark", "<U+0085>", "bytes c2 85", null], ["mark", "<U+00A0>", "bytes c2 a0", null],
+    ["ctl", "\u2421", "byte 7f", "^?"], ["mark", "<U+2066>", "bytes e2 81 a6", null], ["mark", "<U+061C>", "bytes d8 9c", null],
+    ["mark", "<U+200F>", "bytes e2 80 8f", null], ["mark", "<U+3000>", "bytes e3 80 80", null],
+  ];
+  check(marks.length === expected.length, "one mark for each marked character: " + JSON.stringify(marks.map((m) => m.text)));
+  expected.forEach(([cls, textWanted, title, shown], i) => {
+    const m = marks[i] || {};
+    check(m.cls === cls && m.text === textWanted && m.title === title, "mark " + i + ": " + JSON.stringify(m));
+    // A control byte is drawn as its caret form; the picture, which no default font holds, takes no room.
+    if (shown) check(m.shown === shown && m.before === JSON.stringify(shown) && m.size === "0px", "mark " + i + " drawn as " + shown + ": " + JSON.stringify(m));
+  });
+  // The Hebrew letters stay inside the quotes: the quoted text starts right of
+  // the opening quote and ends left of the closing one, on their lines.
+  const order = await page.$eval("#transcript .quoted", (q) => {
+    const range = document.createRange();
+    const open = q.previousSibling, close = q.nextSibling;
+    range.setStart(open, open.data.length - 1); range.setEnd(open, open.data.length);
+    const opening = range.getBoundingClientRect();
+    range.setStart(close, 0); range.setEnd(close, 1);
+    const closing = range.getBoundingClientRect();
+    const rects = [...q.getClientRects()];
+    return { opening: opening.right, first: rects[0].left, last: rects[rects.length - 1].right, closing: closing.left };
+  });
+  check(order.first >= order.opening - 0.5 && order.last <= order.closing + 0.5, "the quoted text lies between its quotes: " + JSON.stringify(order));
+  check(page.errors.length === 0, page.errors.join("; "));
+  await page.close();
+});
+
+test("a right-to-left override typed in the key line is named in the message, which keeps its order", async () => {
+  const page = await openPage("#key=" + encodeURIComponent("x\u202eyz") + "&line=abcdef");
+  const said = await page.$$eval("#messages li", (ls) => ls.map((l) => l.textContent));
+  check(said.some((m) => m.includes("\u201cx<U+202E>yz\u201d, becomes the line to encrypt")), "the message names the override: " + JSON.stringify(said));
+  check(!said.some((m) => m.includes("\u202e")), "no override left in the messages");
+  await page.close();
+});
+
 await runTests(browser, tests);

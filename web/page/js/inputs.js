@@ -2,12 +2,14 @@
 // sent, and the messages that name every case where the console does
 // something one might not expect; the inputs as values for print.
 import { keyLineReading, parseHex, typedLineOf } from "./bytes.js";
+import { markedText, pageRanges } from "./marks.js";
 import { addView, state } from "./state.js";
 import { $, el, encoder, hexOf, quote, sayWhenSettled } from "./util.js";
 
 export function lineWords(bytes) {
   const typed = typedLineOf(bytes);
-  return typed === null ? "the bytes " + hexOf(bytes) : quote(typed);
+  // Marked by name: a bidi control in the line must not turn the sentence around it.
+  return typed === null ? "the bytes " + hexOf(bytes) : quote(markedText(typed, pageRanges()));
 }
 
 export function keyMessages(t, reading) {
@@ -22,7 +24,7 @@ export function keyMessages(t, reading) {
   } else if (reading.kind === "stop") {
     m.push("The key line has no hex digit where the number starts: after the white space" + (reading.sign ? " and the sign " + reading.sign : "") +
       " comes " + ({ " ": "a blank", "\t": "a tab" }[reading.first] || quote(reading.first)) + ". The console keeps the key at 0 (key entered 0000000000), and the key line from that character on, " +
-      quote(reading.rest) + ", becomes the line to encrypt; the text line is never read.");
+      quote(markedText(reading.rest, pageRanges())) + ", becomes the line to encrypt; the text line is never read.");
   }
   return m;
 }

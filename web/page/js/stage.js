@@ -1,6 +1,7 @@
 // The stage shown: the stage bar, the paragraph that says what its pass did,
 // its bytes and its ring of nibbles, and how a decryption stage lines up with
 // the encryption stage it gives back.
+import { markName } from "./marks.js";
 import { addView, state } from "./state.js";
 import { bitShare, differing, stageLabel, stageTitle } from "./trace.js";
 import { $, bin, el, esc, hex1, hex2, sayWhenSettled } from "./util.js";
@@ -68,7 +69,8 @@ function markStageBar() {
 
 function byteText(b) {
   if (state.view === "bin") return bin(b >> 4, 4) + "\u2009" + bin(b & 15, 4);
-  if (state.view === "char") return b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : b < 0x20 ? String.fromCharCode(0x2400 + b) : "\u00b7";
+  // A control byte as its caret form, which needs no font of its own.
+  if (state.view === "char") return b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : b < 0x20 || b === 0x7f ? markName(b) : "\u00b7";
   return hex2(b);
 }
 
