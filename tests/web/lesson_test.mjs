@@ -186,4 +186,73 @@ test("a right-to-left override typed in the key line is named in the message, wh
   await page.close();
 });
 
+// ---- lessons and the projector -----------------------------------------------------
+
+// Whether a view is in sight, once the page has settled its scroll.
+const inView = (page, selector) => page.waitForFunction((s) => { const r = document.querySelector(s).getBoundingClientRect(); return r.bottom > 0 && r.top < innerHeight && r.height > 0; },
+  { timeout: 3000 }, selector).then(() => true, () => false);
+const fragment = (page) => page.evaluate(() => decodeURIComponent(location.hash));
+
+test("each lesson is one line of the list, and its link opens the view it is about", async () => {
+  const page = await openPage("#key=0123456789&line=abcd");
+  const list = await page.$$eval("#lesson-list a", (as) => as.map((a) => ({ line: a.textContent, href: a.getAttribute("href") })));
+  for (const wanted of ["watch a bit cross the seam", "why the stream pass undoes itself"]) {
+    check(list.some((l) => l.line === wanted && /^#lesson=[a-z-]+$/.test(l.href)), "the list holds " + wanted + ": " + JSON.stringify(list));
+  }
+  const open = async (line) => {
+    await click(page, '#lesson-list a[href="' + list.find((l) => l.line === line).href + '"]');
+    await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    check((await text(page, "#lesson-now")) === "Lesson: " + line + ".", line + ": " + (await text(page, "#lesson-now")));
+  };
+  // The seam: the rotation of pass 1 in sight, its seam pair at position 0 crossing to the last position.
+  await open("watch a bit cross the seam");
+  check(await inView(page, "#rotation"), "the rotation is in sight");
+  const seam = await page.$$eval("#rotation .rot", (rows) => rows.flatMap((r) => (r.querySelector(".seam") ? [Number(r.querySelector(".pos").textContent)] : [])));
+  check(JSON.stringify(seam) === "[15,0]", "the seam pair leaves position 0 and lands in position 15: " + seam);
+  // The stream pass undone: decryption's first keystream pass gives encryption's stage 4 back.
+  await open("why the stream pass undoes itself");
+  check(await inView(page, "#stream"), "the stream is in sight");
+  check((await text(page, "#lineup")).includes("✓ equal to stage 4"), await text(page, "#lineup"));
+  // Every lesson opens without an error, and the link keeps it while the view moves on.
+  for (const { line } of list) await open(line);
+  await click(page, "#step-on");
+  check((await fragment(page)).startsWith("#lesson=" + list[list.length - 1].href.slice(8) + "&"), "the link keeps the lesson: " + (await fragment(page)));
+  check(page.errors.length === 0, page.errors.join("; "));
+  await click(page, "#lesson-end");
+  check(!(await fragment(page)).includes("lesson="), "ending the lesson takes it out of the link: " + (await fragment(page)));
+  await page.close();
+});
+
+test("a lesson's link takes the link's own values first, and a name that is no lesson is said", async () => {
+  const cases = [
+    ["#lesson=seam&stage=3", 3, null],
+    ["#lesson=seam", 2, null],
+    ["#lesson=nope&key=0123456789&line=abcd", 0, /^The link's lesson=nope is no lesson \(seam, .*\): the page opens without one\.$/],
+    ["#projector=2&key=0123456789&line=abcd", 0, /^The link's projector=2 is neither 1 \(on\) nor 0 \(off\): the projector mode stays off\.$/],
+  ];
+  for (const [link, stage, note] of cases) {
+    const page = await openPage(link);
+    check((await page.$eval('#timeline button[aria-current="step"]', (b) => Number(b.dataset.stage))) === stage, link + ": stage " + stage);
+    const said = await page.$$eval("#messages li", (ls) => ls.map((l) => l.textContent));
+    if (note) check(said.some((m) => note.test(m)), link + ": " + JSON.stringify(said));
+    await page.close();
+  }
+});
+
+test("projector mode: larger type and no transcript, kept in the link", async () => {
+  const page = await openPage("#key=0123456789&line=Nibbles!");
+  const size = () => page.$eval("#stage-text", (e) => parseFloat(getComputedStyle(e).fontSize));
+  const transcriptShown = () => page.$eval("#transcript-box", (e) => e.offsetParent !== null);
+  const plain = await size();
+  check(await transcriptShown(), "the transcript shows without the projector");
+  await click(page, "#projector");
+  check((await size()) >= 1.4 * plain, "larger type: " + (await size()) + " px against " + plain);
+  check(!(await transcriptShown()), "no transcript in projector mode");
+  check((await fragment(page)).startsWith("#projector=1&"), "the link holds it: " + (await fragment(page)));
+  const again = await openPage(await page.evaluate(() => location.hash));
+  check(!(await again.$eval("#transcript-box", (e) => e.offsetParent !== null)) && (await again.$eval("#projector", (e) => e.checked)), "the link opens in projector mode");
+  for (const p of [page, again]) await p.close();
+});
+
 await runTests(browser, tests);

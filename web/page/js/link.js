@@ -1,10 +1,13 @@
 // The link: the whole view in the URL fragment, read and written.
 import { parseHex, typedLineOf } from "./bytes.js";
+import { projectorOf, withLesson } from "./lessons.js";
 import { encoder, hex2, hexOf, quote } from "./util.js";
 
-// The fragment for a view: { key, bytes, source, stage, view, k, flip }.
+// The fragment for a view: { lesson, projector, key, bytes, source, stage, view, k, flip }.
 export function linkOf(v) {
-  const parts = ["key=" + encodeURIComponent(v.key)];
+  const parts = v.lesson ? ["lesson=" + v.lesson] : [];
+  if (v.projector) parts.push("projector=1");
+  parts.push("key=" + encodeURIComponent(v.key));
   const typed = typedLineOf(v.bytes);
   if (v.source === "line" && typed !== null) parts.push("line=" + encodeURIComponent(typed));
   else parts.push("hex=" + Array.from(v.bytes, hex2).join(""));
@@ -21,19 +24,24 @@ export function readLink(hash) {
   hash = hash.replace(/^#/, "");
   if (!hash.includes("=")) return null;
   const notes = [];
-  const params = {};
+  const raw = {};
   for (const part of hash.split("&")) {
     const eq = part.indexOf("=");
     if (eq < 0) continue;
     const name = part.slice(0, eq);
     try {
-      params[name] = decodeURIComponent(part.slice(eq + 1));
+      raw[name] = decodeURIComponent(part.slice(eq + 1));
     } catch (e) {
-      params[name] = part.slice(eq + 1);
+      raw[name] = part.slice(eq + 1);
       notes.push("The link's " + name + "= has a broken percent-encoding (" + quote(part.slice(eq + 1)) + "): the page takes it as written.");
     }
   }
-  const v = {};
+  // A lesson fills in what the link leaves out; the projector mode is on or off.
+  const lesson = withLesson(raw);
+  const projector = projectorOf(raw);
+  const params = lesson.values;
+  notes.push(...lesson.notes, ...projector.notes);
+  const v = { lesson: lesson.lesson ? lesson.lesson.name : null, projector: projector.on };
   if ("key" in params) {
     const cut = params.key.search(/[\r\n]/);
     v.key = cut < 0 ? params.key : params.key.slice(0, cut);

@@ -78,6 +78,8 @@ function readFragment() {
   state.k = null;
   state.linkNibble = v.nibble;
   state.flip = v.flip;
+  state.lesson = v.lesson;
+  state.projector = v.projector;
   state.linkNotes = link.notes;
   return true;
 }
