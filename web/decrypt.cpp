@@ -12,14 +12,15 @@
 namespace nibring::web {
 namespace {
 
-// Every report of decryption is recorded, but a keystream pass's in report
-// repeats the text before it.
-void record_decryption(run_context& run, stage at, unsigned pass, const std::uint8_t* text, int n) {
+// Every report is recorded, but a keystream pass's in report repeats the
+// text before it; nothing is printed.
+template <bool decrypting>
+void record_quietly(run_context& run, stage at, unsigned pass, const std::uint8_t* text, int n) {
     trace& t = *of(run).t;
     if (at == stage::keystream_in && !t.stages.empty()) {
         return;
     }
-    t.stages.push_back(view_of(t, true, at, pass, text, n));
+    t.stages.push_back(view_of(t, decrypting, at, pass, text, n));
 }
 
 std::string byte_words(std::size_t n) {
@@ -74,10 +75,11 @@ decrypt_run decrypt_page(std::string_view key_line, std::string_view ciphertext)
     t.forward = forward_table;
     t.backward = backward_table;
 
-    t.line.assign(ciphertext.begin(), ciphertext.end());
-    if (t.line.size() > static_cast<std::size_t>(MAX_LINE)) {
+    d.ciphertext.assign(ciphertext.begin(), ciphertext.end());
+    const std::size_t size = d.ciphertext.size();
+    if (size > static_cast<std::size_t>(MAX_LINE)) {
         t.refused = true;
-        t.refusal = "The ciphertext is " + byte_words(t.line.size()) +
+        t.refusal = "The ciphertext is " + byte_words(size) +
                     " long; the console encrypts at most 80, so the page decrypts at most 80.";
         return d;
     }
@@ -85,18 +87,34 @@ decrypt_run decrypt_page(std::string_view key_line, std::string_view ciphertext)
     // line buffer holds it.
     line_buffer buffer{};
     std::uint8_t* text = text_of(buffer);
-    std::copy(t.line.begin(), t.line.end(), text);
+    std::copy(d.ciphertext.begin(), d.ciphertext.end(), text);
+    trace decryption;
+    recorder undoing{&decryption};
+    run.user = &undoing;
     run.on_refusal = record_refusal;
-    run.on_stage = record_decryption;
+    run.on_stage = record_quietly<true>;
     run.on_step = record_step;
-    const auto n = static_cast<std::uint32_t>(t.line.size());
+    const auto n = static_cast<std::uint32_t>(size);
     if (decrypt_line(run, text, n).ended()) {
+        t.refused = true;
+        t.refusal = decryption.refusal;
         return d;
     }
     d.recovered.assign(text, text + n);
 
+    // The encryption of the recovered text gives the ciphertext back: its
+    // stages lead up to the ciphertext, decryption's follow it.
+    line_buffer again{};
+    std::copy(d.recovered.begin(), d.recovered.end(), text_of(again));
+    run.user = &r;
+    run.on_stage = record_quietly<false>;
+    static_cast<void>(encrypt_line(run, text_of(again), n));
+    t.line = d.recovered;
+    t.stages.insert(t.stages.end(), decryption.stages.begin() + 1, decryption.stages.end());
+    t.steps.insert(t.steps.end(), decryption.steps.begin(), decryption.steps.end());
+
     const page_run console =
-        run_page(terminal_input(key_line, {reinterpret_cast<const char*>(text), n}));
+        run_page(terminal_input(key_line, {reinterpret_cast<const char*>(d.recovered.data()), n}));
     d.no_run = why_no_run(d, console.view);
     d.console_run = d.no_run.empty();
     if (d.console_run) {

@@ -161,6 +161,8 @@ std::string to_json(const trace& t, const transcript& out) {
     hex_string(json, t.key_entered, 10);
     field(json, "keyUsed");
     hex_string(json, t.key_used, 11);
+    field(json, "keyWindowFloor");
+    hex_string(json, KEY_WINDOW_FLOOR, 10);
     field(json, "keyUsedDecimal");
     number(json, t.key_used);
     field(json, "remainder");
@@ -193,6 +195,8 @@ std::string to_json(const decrypt_run& d) {
     json.pop_back();
     field(json, "direction");
     json += "\"decrypt\"";
+    field(json, "ciphertext");
+    array(json, d.ciphertext);
     field(json, "recovered");
     array(json, d.recovered);
     field(json, "consoleRun");

@@ -324,6 +324,8 @@ TEST(WebModule, JsonCarriesTranscriptAndTrace) {
     EXPECT_EQ(weights[13], 1307674368000 / 2);
     EXPECT_NE(json.find("\"status\":0"), std::string::npos);
     EXPECT_NE(json.find("\"keyUsed\":\"10123456789\""), std::string::npos);
+    // The key window starts at 0x183BBBABFF, below which a key entered moves up by 2^40.
+    EXPECT_NE(json.find("\"keyWindowFloor\":\"183BBBABFF\""), std::string::npos);
     EXPECT_EQ(std::count(json.begin(), json.end(), '{'), std::count(json.begin(), json.end(), '}'));
 }
 
@@ -338,7 +340,8 @@ model::Tables model_tables(const std::string& key_line, std::int64_t& used) {
 }
 
 // Every stage and step of a decryption against the model's own undoing of
-// the cipher, one inverse pass at a time.
+// the cipher, one inverse pass at a time; the stages before it are the
+// model's encryption of the recovered text, which ends in the ciphertext.
 void expect_decryption_is_model(const std::string& key_line, const bytes& cipher) {
     SCOPED_TRACE("key line " + testsupport::escaped(key_line) + ", ciphertext " + hex(cipher));
     const nibring::web::decrypt_run d = nibring::web::decrypt_page(
@@ -350,33 +353,37 @@ void expect_decryption_is_model(const std::string& key_line, const bytes& cipher
     ASSERT_EQ(t.forward, tables.forward);
     ASSERT_EQ(t.backward, tables.backward);
     ASSERT_EQ(t.draws.size(), 15U);
-    EXPECT_EQ(t.line, cipher);
+    EXPECT_EQ(d.ciphertext, cipher);
     ASSERT_FALSE(t.refused);
 
-    std::vector<bytes> expected{cipher, model::keystream_pass(cipher, tables)};
+    const bytes recovered = model::decrypt(cipher, tables);
+    EXPECT_EQ(d.recovered, recovered);
+    EXPECT_EQ(t.line, recovered);
+    std::vector<bytes> expected = model::encrypt_stages(recovered, tables);
+    ASSERT_EQ(expected.back(), cipher) << "the recovered text encrypts to the ciphertext";
     std::vector<bytes> turned;
+    expected.push_back(model::keystream_pass(cipher, tables));
     for (int p = 0; p < 3; ++p) {
         turned.push_back(model::rotate_left2(expected.back()));
         expected.push_back(model::unsubstitute(turned.back(), tables));
     }
     expected.push_back(model::keystream_pass(expected.back(), tables));
-    EXPECT_EQ(expected.back(), model::decrypt(cipher, tables));
     ASSERT_EQ(t.stages.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("stage " + std::to_string(i));
-        EXPECT_TRUE(t.stages[i].decrypting);
+        EXPECT_EQ(t.stages[i].decrypting, i >= 6);
         EXPECT_EQ(t.stages[i].bytes, expected[i]) << hex(t.stages[i].bytes);
         EXPECT_EQ(t.stages[i].ring, ring_of(expected[i]));
+        EXPECT_EQ(t.stages[i].changed.empty(), i == 0 || expected[i] == expected[i - 1]);
     }
-    EXPECT_EQ(d.recovered, expected.back());
 
     const std::size_t ring_size = 2 * cipher.size();
-    ASSERT_EQ(t.steps.size(), 3 * ring_size);
+    ASSERT_EQ(t.steps.size(), 6 * ring_size);
     for (std::size_t p = 0; p < 3; ++p) {
         const std::vector<int> in = ring_of(turned[p]);
-        const std::vector<int> out = ring_of(expected[2 + p]);
+        const std::vector<int> out = ring_of(expected[7 + p]);
         for (std::size_t j = 0; j < ring_size; ++j) {
-            const nibring::substitution_step& st = t.steps[p * ring_size + j];
+            const nibring::substitution_step& st = t.steps[(3 + p) * ring_size + j];
             const std::size_t k = ring_size - 1 - j;
             SCOPED_TRACE("inverse pass " + std::to_string(p + 1) + " position " +
                          std::to_string(k));
@@ -388,6 +395,9 @@ void expect_decryption_is_model(const std::string& key_line, const bytes& cipher
             EXPECT_EQ(st.left, k == 0 ? out[ring_size - 1] : in[k - 1]);
             EXPECT_EQ(st.right, k == ring_size - 1 ? in[0] : out[k + 1]);
         }
+    }
+    for (std::size_t j = 0; j < 3 * ring_size; ++j) {
+        EXPECT_FALSE(t.steps[j].inverse) << "encryption's steps come first";
     }
 
     // The console's run of the recovered text, when the console reads it back
@@ -471,6 +481,7 @@ TEST(WebModule, DecryptionSaysWhyThereIsNoConsoleRun) {
         if (c.plain.empty()) {
             EXPECT_TRUE(d.view.refused);
             EXPECT_NE(d.view.refusal.find(c.words), std::string::npos) << d.view.refusal;
+            EXPECT_TRUE(d.recovered.empty());
             EXPECT_TRUE(d.view.stages.empty());
             EXPECT_EQ(d.view.key_used, used) << "the key is read all the same";
         } else {
@@ -500,8 +511,8 @@ TEST(WebModule, GeneratedCiphertextsMatchTheModel) {
     }
 }
 
-// The page's JSON of a decryption: the recovered bytes, whether the console
-// runs them, and the stages of decryption alone.
+// The page's JSON of a decryption: the ciphertext, the recovered bytes and
+// whether the console runs them.
 TEST(WebModule, DecryptionJsonCarriesTheRecoveredText) {
     std::int64_t used = 0;
     const model::Tables tables = model_tables("0123456789", used);
@@ -509,7 +520,8 @@ TEST(WebModule, DecryptionJsonCarriesTheRecoveredText) {
     const std::string json = nibring::web::to_json(nibring::web::decrypt_page(
         "0123456789", {reinterpret_cast<const char*>(cipher.data()), cipher.size()}));
     EXPECT_EQ(json_array(json, "recovered"), (std::vector<long long>{'a', 'b', 'c', 'd'}));
-    EXPECT_EQ(json_array(json, "line"), std::vector<long long>(cipher.begin(), cipher.end()));
+    EXPECT_EQ(json_array(json, "line"), (std::vector<long long>{'a', 'b', 'c', 'd'}));
+    EXPECT_EQ(json_array(json, "ciphertext"), std::vector<long long>(cipher.begin(), cipher.end()));
     EXPECT_NE(json.find("\"direction\":\"decrypt\""), std::string::npos);
     EXPECT_NE(json.find("\"consoleRun\":true"), std::string::npos);
     EXPECT_NE(json.find("\"keyUsed\":\"10123456789\""), std::string::npos);

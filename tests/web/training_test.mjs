@@ -29,7 +29,7 @@ const encrypting = [
   ["-42", Buffer.from([0x00, 0xff, 0x10, 0xef, 0x7f, 0x80, 0xaa, 0x55])],
   ["ffffffffff", Buffer.from("q".repeat(80))],
 ].map(([key, bytes]) => ({ name: "encrypting " + JSON.stringify(key) + " " + hex(bytes), trace: traceOf("encrypt", key, bytes) }));
-// A decryption of the first run's ciphertext: its stages are decryption's only.
+// A decryption of the first run's ciphertext: the recovered text's encryption, then the decryption.
 const decrypting = { name: "decrypting", trace: traceOf("decrypt", "0123456789", encrypting[0].trace.stages[5].bytes) };
 const runs = [...encrypting, decrypting];
 
@@ -88,7 +88,7 @@ test("each kind is asked at every place of its stages and nowhere else", () => {
     const stagesOf = (kinds) => trace.stages.flatMap((s, i) => (i > 0 && kinds.includes(s.kind) ? [i] : []));
     const passes = stagesOf(["pass", "inverse"]);
     const streams = stagesOf(["keystream"]);
-    assert.equal(passes.length, trace === decrypting.trace ? 3 : 6, name);
+    assert.equal(passes.length, 6, name);
     for (const kind of ["sum", "entry", "turn"]) {
       assert.deepEqual(training.placesFor(trace, kind), passes.flatMap((stage) => Array.from({ length: m }, (_, k) => ({ stage, k }))), name + " " + kind);
     }
