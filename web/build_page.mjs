@@ -11,8 +11,8 @@ import path from "node:path";
 // module it imports from. A new module is one more name here.
 export const MODULES = [
   "util.js", "bytes.js", "state.js", "trace.js", "lessons.js", "marks.js", "link.js", "training.js",
-  "lessonlist.js", "inputs.js", "schedule.js", "stage.js", "predict.js", "walk.js", "rotation.js", "stream.js", "textring.js", "flip.js",
-  "transcript.js", "print.js", "worksheet.js",
+  "lessonlist.js", "direction.js", "inputs.js", "schedule.js", "stage.js", "predict.js", "walk.js", "rotation.js", "stream.js", "textring.js", "flip.js",
+  "transcript.js", "directionview.js", "print.js", "worksheet.js",
   "main.js",
 ];
 
@@ -43,6 +43,10 @@ function joinModule(name, source, exported) {
   return "modules[" + JSON.stringify(name) + "] = (() => {\n" + body + "\nreturn { " + names.join(", ") + " };\n})();\n";
 }
 
+// A module without its whole-line comments and indentation, which the page
+// carries for nothing: no string or template of the modules spans a line.
+const lean = (source) => source.replace(/^[ \t]*\/\/.*\n/gm, "").replace(/^[ \t]+/gm, "");
+
 // The modules of dir joined in the order of list, as one classic script.
 export function joinScript(dir, list = MODULES) {
   const exported = new Map();
@@ -50,7 +54,7 @@ export function joinScript(dir, list = MODULES) {
   const unlisted = present.filter((f) => !list.includes(f));
   if (unlisted.length) fail("modules not in MODULES: " + unlisted.join(" "));
   let script = '"use strict";\n(() => {\nconst modules = {};\n';
-  for (const name of list) script += "// ---- " + name + "\n" + joinModule(name, fs.readFileSync(path.join(dir, name), "utf8"), exported);
+  for (const name of list) script += "// ---- " + name + "\n" + joinModule(name, lean(fs.readFileSync(path.join(dir, name), "utf8")), exported);
   return script + "})();\n";
 }
 

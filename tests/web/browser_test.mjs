@@ -11,6 +11,7 @@ import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { Failure, check, launchBrowser, runTests } from "./harness.mjs";
+import { violationsInStates } from "./page_helpers.mjs";
 
 const args = Object.fromEntries(
   process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
@@ -878,17 +879,6 @@ test("live regions speak once the input has settled, not at every keystroke", as
 });
 
 // axe-core, from the pinned package, on the page as it stands.
-const axeSource = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "node_modules/axe-core/axe.min.js"), "utf8");
-async function seriousViolations(page) {
-  await scrollThrough(page);
-  if (!(await page.evaluate(() => typeof window.axe !== "undefined"))) await page.addScriptTag({ content: axeSource });
-  const result = await page.evaluate(async () => {
-    const r = await window.axe.run(document, { resultTypes: ["violations"] });
-    return r.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => v.id + " (" + v.impact + ", " + v.nodes.length + "): " + v.nodes.slice(0, 2).map((n) => n.target.join(" ")).join(", "));
-  });
-  return result;
-}
-
 test("axe-core finds no serious or critical violation in any state visited", async () => {
   const long = encodeURIComponent("The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123");
   // Each state: a link, then key presses or clicks on what a user touches.
@@ -902,11 +892,9 @@ test("axe-core finds no serious or critical violation in any state visited", asy
     { fragment: "#key=0123456789&line=abcdef&stage=2", act: async (page) => { await click(page, "#predict"); await click(page, "#step-on"); } },
     { fragment: "#key=0123456789&line=abcdef&stage=4", act: async (page) => { await page.focus("#draws li:nth-child(4)"); await click(page, "#play"); } },
   ];
-  for (const st of states) {
-    const page = await openPage(st.fragment);
-    if (st.act) await st.act(page);
-    for (const width of [390, 1280]) {
-      await page.setViewport({ width, height: 900 });
+  const found = await violationsInStates(openPage, states);
+  check(found.length === 0, found.join("\n"));
+});
       const bad = await seriousViolations(page);
       check(bad.length === 0, st.fragment + " at " + width + " px: " + bad.join("; "));
     }

@@ -8,8 +8,8 @@
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { check, launchBrowser, runTests } from "./harness.mjs";
-import { ringOf, rotateLeft, rotateRight, substitution, unsubstitution } from "./definition.mjs";
-import { click, dumpsOf, nativeRun, pageOpener, show, stdinOf, tablesOf, utf8 } from "./page_helpers.mjs";
+import { ringOf, rotateLeft, rotateRight, streamOf, substitution, unsubstitution } from "./definition.mjs";
+import { click, dumpsOf, nativeRun, pageOpener, show, violationsInStates, stdinOf, tablesOf, utf8 } from "./page_helpers.mjs";
 
 const args = Object.fromEntries(
   process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
@@ -195,6 +195,7 @@ const fragment = (page) => page.evaluate(() => decodeURIComponent(location.hash)
 
 test("each lesson is one line of the list, and its link opens the view it is about", async () => {
   const page = await openPage("#key=0123456789&line=abcd");
+  await click(page, "#lesson-box summary");
   const list = await page.$$eval("#lesson-list a", (as) => as.map((a) => ({ line: a.textContent, href: a.getAttribute("href") })));
   for (const wanted of ["watch a bit cross the seam", "why the stream pass undoes itself"]) {
     check(list.some((l) => l.line === wanted && /^#lesson=[a-z-]+$/.test(l.href)), "the list holds " + wanted + ": " + JSON.stringify(list));
@@ -253,6 +254,142 @@ test("projector mode: larger type and no transcript, kept in the link", async ()
   const again = await openPage(await page.evaluate(() => location.hash));
   check(!(await again.$eval("#transcript-box", (e) => e.offsetParent !== null)) && (await again.$eval("#projector", (e) => e.checked)), "the link opens in projector mode");
   for (const p of [page, again]) await p.close();
+});
+
+// ---- either direction --------------------------------------------------------------
+
+const stageBytes = (page) => page.$$eval("#stage-bytes .b", (bs) => bs.map((b) => parseInt(b.textContent, 16)));
+const atStage = async (page, link, stage) => { await page.goto("about:blank"); await page.goto(link.replace(/&stage=\d+|$/, "&stage=" + stage)); await page.waitForFunction(() => document.documentElement.dataset.ready === "1"); };
+const fromRing = (ring) => ring.filter((_, k) => k % 2 === 0).map((lo, i) => lo | (ring[2 * i + 1] << 4));
+
+// The cipher's definition of encryption, for a text the console cannot take as its line.
+function encryptByDefinition(bytes, F) {
+  const stream = (r) => { const s = streamOf(r, F); return r.map((v, k) => v ^ s[k]); };
+  let r = stream(ringOf(bytes));
+  for (let p = 0; p < 3; ++p) r = rotateRight(substitution(r, F).map((st) => st.out));
+  return fromRing(stream(r));
+}
+
+test("decrypting a ciphertext typed in hex: the program's decryption, and the console's run of the recovered line", async () => {
+  const key = "0123456789", line = "Nibbles!";
+  const run = native(stdinOf(key, utf8(line)));
+  const d = dumpsOf(run.bytes);
+  const cipher = d[7];
+  const page = await openPage("#key=" + key + "&line=" + encodeURIComponent(line));
+  await click(page, "#dir-decrypt");
+  await page.$eval("#cipher", (e) => { e.value = ""; });
+  await page.type("#cipher", cipher.map((b) => b.toString(16).padStart(2, "0")).join(" "));
+  check((await page.$eval('#timeline button[aria-current="step"]', (b) => Number(b.dataset.stage))) === 5, "decryption opens at the ciphertext, stage 5");
+  check(JSON.stringify(await stageBytes(page)) === JSON.stringify(cipher), "stage 5 is the ciphertext typed");
+  const link = pathToFileURL(path.resolve(args.page)).href + (await page.evaluate(() => location.hash));
+  check(/#key=0123456789&cipher=[0-9a-f]{16}&stage=5$/.test(decodeURIComponent(link)), "the link holds the ciphertext: " + link);
+  // Decryption's stages: the console prints its keystream passes (dumps 8 to 12).
+  check(JSON.stringify(await paneBytes(page)) === JSON.stringify(run.bytes), "the pane shows the console's run of the recovered line");
+  check((await text(page, "#direction-said")).startsWith("The console's run of the recovered text, \u201cNibbles!\u201d"), await text(page, "#direction-said"));
+  for (const [stage, dump] of [[6, 9], [10, 12]]) {
+    await atStage(page, link, stage);
+    check(JSON.stringify(await stageBytes(page)) === JSON.stringify(d[dump]), "stage " + stage + " is the console's decryption dump");
+  }
+  // The inverse passes between them by the definition.
+  const { B } = tablesOf(run.bytes);
+  let r = ringOf(d[9]);
+  for (let p = 1; p <= 3; ++p) {
+    r = unsubstitution(rotateLeft(r), B).map((st) => st.out);
+    await atStage(page, link, 6 + p);
+    check(JSON.stringify(await stageBytes(page)) === JSON.stringify(fromRing(r)), "inverse pass " + p);
+  }
+  check(page.errors.length === 0, page.errors.join("; "));
+  await page.close();
+});
+
+test("decryption says why the transcript pane has no console run, and refuses what the cipher refuses", async () => {
+  const key = "0123456789";
+  const { F } = tablesOf(native(stdinOf(key, utf8("abcd"))).bytes);
+  const hexOfBytes = (b) => b.map((x) => x.toString(16).padStart(2, "0")).join("");
+  const cases = [
+    [hexOfBytes(encryptByDefinition(utf8("ab\ncdef"), F)), "The recovered text holds a 0a byte (byte 2), which ends a line at the console, so no console run reads it as one line.", utf8("ab\ncdef")],
+    [hexOfBytes(encryptByDefinition(utf8("abcd\r"), F)), "The recovered text ends in a 0d byte, which the console drops before the newline, so no console run reads it as it is.", utf8("abcd\r")],
+    ["616263", "Not decrypted: this method for 4 or more characters only (the ciphertext has 3 bytes).", null],
+    ["61".repeat(81), "Not decrypted: The ciphertext is 81 bytes long; the console encrypts at most 80, so the page decrypts at most 80. (the ciphertext has 81 bytes).", null],
+  ];
+  for (const [cipher, words, recovered] of cases) {
+    const page = await openPage("#key=" + key + "&cipher=" + cipher);
+    const said = await page.$$eval("#messages li", (ls) => ls.map((l) => l.textContent));
+    check(said.includes(words), cipher + ": " + JSON.stringify(said));
+    check((await text(page, "#transcript")) === "(no console run of this text)", cipher + ": the pane has no run");
+    if (recovered) {
+      check((await text(page, "#direction-said")) === "No console run: " + words, await text(page, "#direction-said"));
+      await atStage(page, page.url(), 10);
+      check(JSON.stringify(await stageBytes(page)) === JSON.stringify(recovered), cipher + ": the recovered text is the definition's");
+    }
+    await page.close();
+  }
+});
+
+test("why the key used differs from the key entered is said beside both", async () => {
+  const cases = [
+    ["0123456789", "0123456789 is used as 10123456789."],
+    ["0", "0000000000 is used as 10000000000."],
+    ["183BBBABFF", "The key used is the key entered: it lies in the key window, which starts at 183BBBABFF."],
+    ["183BBBABFE", "183BBBABFE is used as 1183BBBABFE."],
+  ];
+  for (const [key, words] of cases) {
+    const page = await openPage("#key=" + key + "&line=abcd");
+    const why = await text(page, "#key-why");
+    check(why.includes(words), key + ": " + why);
+    const shown = await text(page, "#key-shown");
+    const m = / key entered is ([0-9A-F]{10}) \n key used is {3}([0-9A-F]{11}) /.exec(shown);
+    const run = Buffer.from(native(stdinOf(key, utf8("abcd"))).bytes).toString("latin1");
+    check(m && run.includes(" key entered is " + m[1] + " \n key used is   " + m[2] + " \n"), key + ": both keys as the console prints them");
+    check(await page.$eval("#key-why", (e) => e.previousElementSibling.id === "key-shown"), "said right below them");
+    await page.close();
+  }
+});
+
+// ---- by ear ---------------------------------------------------------------------------
+
+test("the rotation's crossing and seam marks and the stream values are said in words, not by colour alone", async () => {
+  const key = "0123456789", line = "Nibbles!";
+  const { F, rings } = runValues(key, line);
+  const bits = (v) => v.toString(2).padStart(4, "0");
+  const pairs = (v) => bits(v).slice(0, 2) + " " + bits(v).slice(2);
+  const outs = substitution(rings[1], F).map((st) => st.out);
+  const turned = rotateRight(outs);
+  const page = await openPage("#key=" + key + "&line=" + line + "&stage=2");
+  await show(page, "#rotation");
+  const rows = await page.$$eval("#rotation .rot .sr", (ss) => ss.map((e) => e.textContent));
+  const m = outs.length;
+  for (const k of [0, 5, m - 1]) {
+    const row = rows[m - 1 - k];
+    const wanted = "Position " + k + ": " + pairs(outs[k]) + " becomes " + pairs(turned[k]) + "; its low pair " + bits(outs[k]).slice(2) +
+      (k === 0 ? " crosses the seam into position " + (m - 1) : " crosses the nibble edge into position " + (k - 1)) + ".";
+    check(row === wanted, "row " + k + ": " + row + " / " + wanted);
+  }
+  await page.goto(page.url().replace(/stage=2/, "stage=1"));
+  await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+  await show(page, "#stream");
+  const cells = await page.$$eval("#stream .cell .sr", (ss) => ss.map((e) => e.textContent));
+  const stream = streamOf(rings[0], F);
+  check(cells[0] === "position 0: no stream value", cells[0]);
+  for (const k of [1, 7, m - 1]) {
+    const h = (v) => v.toString(16);
+    check(cells[k] === "position " + k + ": stream value " + h(stream[k]) + ", " + h(rings[0][k]) + " XOR " + h(stream[k]) + " = " + h(rings[0][k] ^ stream[k]), "cell " + k + ": " + cells[k]);
+  }
+  await page.close();
+});
+
+test("axe-core finds no serious or critical violation in the states of a lesson", async () => {
+  const states = [
+    { fragment: "#key=0123456789&line=Nibbles!&stage=2&nibble=5", act: async (page) => { await click(page, "#predict"); await click(page, "#training-hint"); } },
+    { fragment: "#key=0123456789&line=Nibbles!&stage=1&nibble=3", act: async (page) => { await click(page, "#predict"); await page.select("#training-kind", "stream"); } },
+    { fragment: "#key=0123456789&line=Nibbles!", act: async (page) => { await click(page, "#predict"); await page.select("#training-kind", "draw"); await click(page, "#training-next"); } },
+    { fragment: "#key=0123456789&cipher=adcef1086282e048&stage=7&nibble=4" },
+    { fragment: "#key=0123456789&cipher=616263" },
+    { fragment: "#lesson=seam&projector=1" },
+    { fragment: "#lesson=hidden-characters" },
+  ];
+  const found = await violationsInStates(openPage, states);
+  check(found.length === 0, found.join("\n"));
 });
 
 await runTests(browser, tests);

@@ -14,7 +14,7 @@ test("every lesson is one line with a name a link can hold, and names apart", ()
   for (const l of LESSONS) {
     assert.match(l.name, /^[a-z][a-z-]*$/, l.name);
     assert.doesNotMatch(l.line, /\n/, l.name);
-    assert.ok(l.values.key !== undefined && ("line" in l.values) !== ("hex" in l.values), l.name + " names a key and one text");
+    assert.ok(l.values.key !== undefined && ["line", "hex", "cipher"].filter((n) => n in l.values).length === 1, l.name + " names a key and one text");
   }
   for (const wanted of ["watch a bit cross the seam", "why the stream pass undoes itself"]) {
     assert.ok(LESSONS.some((l) => l.line === wanted), wanted);
@@ -29,6 +29,7 @@ test("a lesson fills in the link, and the link's own values win", () => {
     [{ lesson: "seam", hex: "00ff10ef" }, { key: seam.values.key, hex: "00ff10ef", stage: "2", nibble: "0" }, "the link's hex stands for the lesson's line"],
     [{ lesson: "hidden-characters", line: "abcd" }, { key: "0123456789", line: "abcd" }, "the link's line stands for the lesson's hex"],
     [{ key: "77", lesson: "one-bit" }, { key: "77", line: "Nibbles!", stage: "5", flip: "text:3" }, "the link's key"],
+    [{ lesson: "decrypt", line: "abcd" }, { key: "0123456789", line: "abcd", stage: "6" }, "the link's line stands for the lesson's ciphertext"],
   ];
   for (const [params, values, why] of cases) {
     const got = withLesson(params);

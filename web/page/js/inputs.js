@@ -2,6 +2,7 @@
 // sent, and the messages that name every case where the console does
 // something one might not expect; the inputs as values for print.
 import { keyLineReading, parseHex, typedLineOf } from "./bytes.js";
+import { decryptMessages } from "./direction.js";
 import { markedText, pageRanges } from "./marks.js";
 import { addView, state } from "./state.js";
 import { $, el, encoder, hexOf, quote, sayWhenSettled } from "./util.js";
@@ -30,20 +31,22 @@ export function keyMessages(t, reading) {
 }
 
 function drawInputs(t) {
-  const typedBytes = state.bytes;
+  const decrypting = state.direction === "decrypt";
+  // Decrypting, the console's input is the key line and the recovered text.
+  const typedBytes = decrypting ? t.recovered : state.bytes;
   $("key-shown").textContent = " key entered is " + t.keyEntered + " \n key used is   " + t.keyUsed + " ";
   const stdin = [...encoder.encode(state.key), 10, ...typedBytes, 10];
-  $("stdin-shown").textContent = hexOf(stdin);
+  $("stdin-shown").textContent = decrypting && !t.consoleRun ? "(no console run)" : hexOf(stdin);
   const reading = keyLineReading(state.key);
-  const messages = [...state.linkNotes, ...keyMessages(t, reading)];
+  const messages = [...state.linkNotes, ...(decrypting ? decryptMessages(t) : keyMessages(t, reading))];
   if (t.note.length) messages.push("The console says on standard error: " + new TextDecoder().decode(Uint8Array.from(t.note)).replace(/\n$/, ""));
-  if (state.source === "hex") {
+  if (state.source === "hex" && !decrypting) {
     const parsed = parseHex(state.hexText);
     if (parsed.odd) messages.push("The hex field has an odd number of digits: the last digit waits for its pair and is left out.");
     if (parsed.bad.length) messages.push("Not hex digits, left out: " + parsed.bad.join(" "));
   }
   const n = t.line.length;
-  const fromTextLine = reading.kind === "digits" || reading.kind === "sign";
+  const fromTextLine = !decrypting && (reading.kind === "digits" || reading.kind === "sign");
   if (fromTextLine) {
     if (typedBytes.length === 0) {
       messages.push("The text line is empty: the console passes over empty lines, and the input ends with no line, so the line it reads has " + n + " bytes.");
@@ -53,18 +56,18 @@ function drawInputs(t) {
       messages.push("The console reads " + n + " bytes, not the " + typedBytes.length + " typed: a 0a byte ends the line, and 0d directly before it belongs to the line end.");
     }
   }
-  if (t.refused) {
+  if (t.refused && !decrypting) {
     messages.push("Refused by the console: " + String.fromCharCode(...t.refusal).trim() + " (the line has " + n + " bytes; exit status " + t.status + ").");
   }
   const list = $("messages");
   list.textContent = "";
   for (const m of messages) list.appendChild(el("li", {}, m));
-  if (!messages.length) list.appendChild(el("li", { class: "none" }, "None: the console reads the key and the line as typed."));
+  if (!messages.length) list.appendChild(el("li", { class: "none" }, decrypting ? "None: the ciphertext is decrypted as typed." : "None: the console reads the key and the line as typed."));
   sayWhenSettled("messages-said", messages.length ? messages.length + (messages.length === 1 ? " message: " : " messages: ") + messages.join(" ") : "");
 
   const print = $("inputs-print");
   print.textContent = "";
-  for (const [name, value] of [["Key line", quote(state.key)], ["Text line", lineWords(typedBytes)], ["Standard input sent", hexOf(stdin)]]) {
+  for (const [name, value] of [["Key line", quote(state.key)], decrypting ? ["Ciphertext", "the bytes " + hexOf(parseHex(state.cipherText).bytes)] : ["Text line", lineWords(typedBytes)], ["Standard input sent", $("stdin-shown").textContent]]) {
     print.appendChild(el("dt", {}, name));
     print.appendChild(el("dd", {}, value));
   }

@@ -23,6 +23,7 @@ function drawLessons() {
   $("projector").checked = state.projector;
   $("lesson-now").textContent = lesson ? "Lesson: " + lesson.line + "." : "";
   $("lesson-end").hidden = !lesson;
+  if (lesson) $("lesson-box").open = true;
   for (const a of document.querySelectorAll("#lesson-list a")) {
     const current = a.dataset.lesson === state.lesson;
     if (current) a.setAttribute("aria-current", "page");
@@ -43,8 +44,8 @@ addView({
     const box = document.createElement("section");
     box.id = "lessons";
     box.setAttribute("aria-labelledby", "lessons-title");
-    box.innerHTML = '<h2 id="lessons-title">Lessons</h2><ul id="lesson-list">' +
-      LESSONS.map((l) => '<li><a data-lesson="' + esc(l.name) + '" href="' + lessonLink(l, false) + '">' + esc(l.line) + "</a></li>").join("") + "</ul>" +
+    box.innerHTML = '<h2 id="lessons-title">Lessons</h2><details id="lesson-box"><summary>Prepared links, one line each</summary><ul id="lesson-list">' +
+      LESSONS.map((l) => '<li><a data-lesson="' + esc(l.name) + '" href="' + lessonLink(l, false) + '">' + esc(l.line) + "</a></li>").join("") + "</ul></details>" +
       '<p class="controls"><span class="check"><input id="projector" type="checkbox"> <label for="projector">Projector mode: larger type, the transcript hidden</label></span> ' +
       '<span id="lesson-now" role="status"></span> <button type="button" id="lesson-end" hidden>End the lesson</button></p>';
     $("inputs").before(box);

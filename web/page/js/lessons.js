@@ -55,6 +55,12 @@ export const LESSONS = [
     view: "schedule",
   },
   {
+    name: "decrypt",
+    line: "decrypt a ciphertext back to its line",
+    values: { key: "0123456789", cipher: "adcef1086282e048", stage: "6" },
+    view: "walk",
+  },
+  {
     name: "too-short",
     line: "why a line of three bytes is refused",
     values: { key: "0123456789", line: "abc" },
@@ -82,10 +88,11 @@ export function withLesson(params) {
     if (lesson === null) {
       notes.push("The link's lesson=" + params.lesson + " is no lesson (" + LESSONS.map((l) => l.name).join(", ") + "): the page opens without one.");
     } else {
-      // A link's line or hex stands for the text, whichever the lesson uses.
-      const ownText = "line" in params || "hex" in params;
+      // A link's line, hex or ciphertext stands for the text, whichever the lesson uses.
+      const TEXTS = ["line", "hex", "cipher"];
+      const ownText = TEXTS.some((name) => name in params);
       for (const [name, value] of Object.entries(lesson.values)) {
-        if (name in params || ((name === "line" || name === "hex") && ownText)) continue;
+        if (name in params || (TEXTS.includes(name) && ownText)) continue;
         out[name] = value;
       }
     }

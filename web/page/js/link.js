@@ -9,7 +9,8 @@ export function linkOf(v) {
   if (v.projector) parts.push("projector=1");
   parts.push("key=" + encodeURIComponent(v.key));
   const typed = typedLineOf(v.bytes);
-  if (v.source === "line" && typed !== null) parts.push("line=" + encodeURIComponent(typed));
+  if (v.direction === "decrypt") parts.push("cipher=" + Array.from(parseHex(v.cipherText).bytes, hex2).join(""));
+  else if (v.source === "line" && typed !== null) parts.push("line=" + encodeURIComponent(typed));
   else parts.push("hex=" + Array.from(v.bytes, hex2).join(""));
   parts.push("stage=" + v.stage);
   if (v.view !== "hex") parts.push("view=" + v.view);
@@ -59,7 +60,10 @@ export function readLink(hash) {
     v.source = typedLineOf(v.bytes) === null ? "hex" : "line";
     v.hexText = hexOf(v.bytes);
   }
-  v.stage = 0;
+  // cipher= decrypts its bytes, and opens at the ciphertext, stage 5.
+  v.direction = "cipher" in params ? "decrypt" : "encrypt";
+  v.cipherText = "cipher" in params ? params.cipher : "";
+  v.stage = "cipher" in params ? 5 : 0;
   if ("stage" in params) {
     const s = Number(params.stage);
     if (Number.isInteger(s) && s >= 0 && s <= 10) v.stage = s;

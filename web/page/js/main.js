@@ -1,12 +1,13 @@
 // The page's wiring: the fields, the link, the module's run, the stage and
 // the selected position, and the views told to redraw what changed.
 import { parseHex, typedLineOf } from "./bytes.js";
+import { computeDecrypt } from "./direction.js";
 import { flipRun } from "./flip.js";
 import { linkNibble, linkOf, readLink } from "./link.js";
 import { turn } from "./rotation.js";
 import { announceStage } from "./stage.js";
 import { addView, currentInput, hidden, state, views } from "./state.js";
-import { compute, walkOrder } from "./trace.js";
+import { compute, traceOf, walkOrder } from "./trace.js";
 import { $, encoder, hexOf } from "./util.js";
 
 // ---- the views ---------------------------------------------------------------
@@ -79,6 +80,8 @@ function readFragment() {
   state.linkNibble = v.nibble;
   state.flip = v.flip;
   state.lesson = v.lesson;
+  state.direction = v.direction;
+  state.cipherText = v.cipherText;
   state.projector = v.projector;
   state.linkNotes = link.notes;
   return true;
@@ -89,7 +92,8 @@ function readFragment() {
 // settled: the view came from a link or the page's start, not a keystroke.
 function recompute(settled) {
   stopPlay();
-  const t = compute(encoder.encode(state.key), state.bytes);
+  const t = state.direction === "decrypt" ? traceOf(computeDecrypt(encoder.encode(state.key), parseHex(state.cipherText).bytes))
+    : compute(encoder.encode(state.key), state.bytes);
   state.trace = t;
   state.stage = Math.max(0, Math.min(state.stage, t.stages.length - 1));
   if (state.linkNibble !== null && state.linkNibble !== undefined) {
@@ -210,7 +214,7 @@ function userEdit() {
 }
 
 // What the views' mount() gets: the page's moves, for their own controls.
-const page = { redraw, goTo, select, stopPlay };
+const page = { redraw, goTo, select, stopPlay, recompute };
 
 function wire() {
   $("key").addEventListener("input", () => { userEdit(); state.key = $("key").value; recompute(); });

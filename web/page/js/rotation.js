@@ -5,6 +5,8 @@ import { addView, state } from "./state.js";
 import { stepsOf } from "./trace.js";
 import { $, bin } from "./util.js";
 
+const pairWords = (v) => bin(v >> 2, 2) + " " + bin(v & 3, 2);
+
 function drawRotation(t, i) {
   const box = $("rotation");
   box.classList.remove("turning", "left"); // a new drawing stands still until turned
@@ -25,15 +27,20 @@ function drawRotation(t, i) {
     // Right turn: the low pair of k leaves for k - 1 (the seam at k = 0); the high pair of k comes from k + 1.
     const seamFrom = right ? k === 0 : k === m - 1;
     const seamTo = right ? k === m - 1 : k === 0;
-    rows += '<span class="rot' + (k === state.k ? " selected" : "") + '"><span class="pos">' + k + '</span><span class="bits">' +
-      pairs(from[k], !right, right, seamFrom) + '</span><span class="arrow">↓</span><span class="bits">' + pairs(to[k], right, !right, seamTo) + "</span></span>";
+    // By ear too: which pair leaves this nibble, and across what.
+    const leaving = right ? bin(from[k] & 3, 2) : bin(from[k] >> 2, 2);
+    const into = right ? (k + m - 1) % m : (k + 1) % m;
+    const said = "Position " + k + ": " + pairWords(from[k]) + " becomes " + pairWords(to[k]) + "; its " + (right ? "low" : "high") + " pair " + leaving +
+      (seamFrom ? " crosses the seam" : " crosses the nibble edge") + " into position " + into + ".";
+    rows += '<span class="rot' + (k === state.k ? " selected" : "") + '" role="listitem"><span class="sr">' + said + '</span><span class="pos" aria-hidden="true">' + k + '</span><span class="bits" aria-hidden="true">' +
+      pairs(from[k], !right, right, seamFrom) + '</span><span class="arrow" aria-hidden="true">↓</span><span class="bits" aria-hidden="true">' + pairs(to[k], right, !right, seamTo) + "</span></span>";
   }
   box.innerHTML = "<h3>The 2-bit " + (right ? "right" : "left") + " rotation" + (right ? ", after the substitution" : ", before the walk") + "</h3>" +
     '<p><button type="button" id="turn">↻ Turn the ring</button> <span class="small">(the crossing pairs slide to where they land)</span></p>' +
     '<p class="small">The text as one number, the highest position at the left, each nibble as its two pairs of bits, ' + (right ? "before (top) and after (bottom) the turn: " +
       "every nibble's low pair (marked) crosses the nibble edge to the right, into the high pair of the position below it; the low pair of position 0 crosses the seam to position " + (m - 1) + " (marked red)."
       : "before (top) and after (bottom) the turn: every nibble's high pair (marked) crosses the nibble edge to the left, into the low pair of the position above it; the high pair of position " + (m - 1) + " crosses the seam to position 0 (marked red).") +
-    '</p><div class="rotrow">' + rows + "</div>";
+    '</p><div class="rotrow" role="list" aria-label="Each position\'s pairs of bits before and after the turn">' + rows + "</div>";
 }
 
 // The turn in motion: the pairs that cross a nibble edge slide in from the

@@ -19,6 +19,8 @@ export const state = {
   flipped: null,    // { trace, keyLine, line } of the run with the bit flipped
   playing: null,    // the timer of the play button
   predict: false,
+  direction: "encrypt", // or decrypt: the ciphertext typed is decrypted
+  cipherText: "",   // the ciphertext field's own text
   lesson: null,     // the name of the lesson the link opened, kept in the link
   projector: false, // larger type, the transcript hidden
   revealed: new Set(),

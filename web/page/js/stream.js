@@ -10,10 +10,13 @@ function drawStream(t, i) {
   const before = t.stages[i - 1].ring;
   let cells = "";
   s.ring.forEach((v, k) => {
-    cells += '<span class="cell' + (k === state.k ? " current" : "") + '"><span class="v">' + (k === 0 ? "–" : hex1(before[k] ^ v)) + '</span><span class="pos">' + k + "</span></span>";
+    // By ear too: each cell says its position and what the stream put there.
+    const said = k === 0 ? "position 0: no stream value" : "position " + k + ": stream value " + hex1(before[k] ^ v) + ", " + hex1(before[k]) + " XOR " + hex1(before[k] ^ v) + " = " + hex1(v);
+    cells += '<span class="cell' + (k === state.k ? " current" : "") + '" role="listitem"><span class="sr">' + said + '</span><span class="v" aria-hidden="true">' + (k === 0 ? "–" : hex1(before[k] ^ v)) +
+      '</span><span class="pos" aria-hidden="true">' + k + "</span></span>";
   });
   box.innerHTML = '<h3 id="stream-title">Stream value at each position <span class="hint">(nibble before XOR nibble after; position 0 takes none)</span></h3>' +
-    '<div class="nibbles walkrow" role="group" aria-labelledby="stream-title">' + cells + "</div>";
+    '<div class="nibbles walkrow" role="list" aria-labelledby="stream-title">' + cells + "</div>";
 }
 
 addView({ name: "stream", element: "stream", draw() { drawStream(state.trace, state.stage); } });
