@@ -895,12 +895,6 @@ test("axe-core finds no serious or critical violation in any state visited", asy
   const found = await violationsInStates(openPage, states);
   check(found.length === 0, found.join("\n"));
 });
-      const bad = await seriousViolations(page);
-      check(bad.length === 0, st.fragment + " at " + width + " px: " + bad.join("; "));
-    }
-    await page.close();
-  }
-});
 
 test("a flipped bit: every stage marks the nibbles that differ and the share of changed bits, as two native runs give them", async () => {
   const g = generator(SEED + 11);
