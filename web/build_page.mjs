@@ -10,8 +10,8 @@ import path from "node:path";
 // The script's modules in the order they run: a module comes after every
 // module it imports from. A new module is one more name here.
 export const MODULES = [
-  "util.js", "bytes.js", "state.js", "trace.js", "link.js",
-  "inputs.js", "schedule.js", "stage.js", "walk.js", "rotation.js", "stream.js", "textring.js", "flip.js",
+  "util.js", "bytes.js", "state.js", "trace.js", "timeline.js", "link.js",
+  "inputs.js", "schedule.js", "place.js", "stage.js", "walk.js", "rotation.js", "stream.js", "textring.js", "flip.js",
   "transcript.js", "print.js", "worksheet.js",
   "main.js",
 ];
