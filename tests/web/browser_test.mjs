@@ -519,6 +519,76 @@ test("stepping a pass one position at a time shows what each step read and wrote
   await page.close();
 });
 
+// The step panel's rows: each value, and the flipped run's beside it, by the row's name.
+const stepRows = async (page) => (await show(page, "#walk"), page).$$eval("#walk dl.step dt", (dts) => Object.fromEntries(dts.map((dt) => {
+  const dd = dt.nextElementSibling;
+  const flipped = dd.querySelector(".flipped");
+  const own = Array.from(dd.childNodes).filter((n) => n !== flipped).map((n) => n.textContent).join("");
+  return [dt.textContent, { value: own, flipped: flipped ? flipped.textContent : null }];
+})));
+const rowCopy = (page) => page.$eval("#walk table.row-copy", (t) => ({
+  caption: t.caption.textContent,
+  values: Array.from(t.rows[1].cells).slice(1).map((c) => parseInt(c.textContent, 16)),
+  used: Array.from(t.rows[1].cells).slice(1).flatMap((c, x) => (c.classList.contains("used") ? [x] : [])),
+}));
+
+test("everything about the selected position in one place: the turn, the table's row, the stream, and the flipped run beside", async () => {
+  const key = "0123456789", line = utf8("Nibbles!");
+  const flippedLine = [...line];
+  flippedLine[0] ^= 1 << 3; // text bit 3 is bit 3 of byte 0
+  const plain = native(stdinOf(key, line)), other = native(stdinOf(key, flippedLine));
+  const { F, B } = tablesOf(plain.bytes);
+  const [d, e] = [dumpsOf(plain.bytes), dumpsOf(other.bytes)];
+  const m = 16;
+  const page = await openPage("#key=" + key + "&line=Nibbles!&step=" + stepOf(m, { phase: "stage", stage: 2 }) + "&flip=text:3");
+  check((await page.$eval("#ring-shows", (x) => x.textContent)) === "stage 2, the text after pass 1 and its 2-bit turn", "the ring says which text it shows");
+  // Encryption's pass 1 reads the text after the first keystream pass (dump 1); its stage is after the turn (dump 2).
+  const [enc, encF] = [substitution(ringOf(d[1]), F), substitution(ringOf(e[1]), F)];
+  const flippedSays = (row, v) => row.flipped === (v === first(row.value) ? "= " : "≠ ") + "flipped run: " + v.toString(16);
+  for (const k of [0, 5, 15]) {
+    await click(page, '#ring button[data-k="' + k + '"]');
+    const rows = await stepRows(page);
+    const label = "pass 1, position " + k;
+    const written = rows["written into position " + k];
+    const after = rows["after the 2-bit turn, position " + k + " holds"];
+    check(first(written.value) === enc[k].out && /\(before the turn\)/.test(written.value), label + ": written " + JSON.stringify(written));
+    check(first(after.value) === ringOf(d[2])[k], label + ": after the turn " + JSON.stringify(after) + ", the console's dump after pass 1 holds " + ringOf(d[2])[k].toString(16));
+    check(after.value.includes("the high pair " + (enc[k].out >> 2).toString(2).padStart(2, "0") + " of " + enc[k].out.toString(16) + " moves down"), label + ": the turn explained: " + after.value);
+    check(flippedSays(written, encF[k].out) && flippedSays(after, ringOf(e[2])[k]) && flippedSays(rows["the nibble x"], encF[k].x), label + ": the flipped run beside: " + JSON.stringify(rows));
+    const row = await rowCopy(page);
+    check(row.values.join() === F.join() && row.used.join() === String(enc[k].index) && row.caption.endsWith("F[" + enc[k].index.toString(16) + "] marked"), label + ": the row beside the step " + JSON.stringify(row));
+  }
+  // Inverse pass 1 reads the text after decryption's first keystream pass (dump 9), turned left.
+  await click(page, '#timeline button[data-stage="7"]');
+  const turned = rotateLeft(ringOf(d[9]));
+  const [dec, decF] = [unsubstitution(turned, B), unsubstitution(rotateLeft(ringOf(e[9])), B)];
+  for (const k of [15, 0]) {
+    await click(page, '#ring button[data-k="' + k + '"]');
+    const rows = await stepRows(page);
+    const label = "inverse pass 1, position " + k;
+    check(first(rows["before the 2-bit turn, position " + k + " held"].value) === ringOf(d[9])[k], label + ": before the turn " + JSON.stringify(rows));
+    check(first(rows["the nibble y"].value) === turned[k] && flippedSays(rows["the nibble y"], rotateLeft(ringOf(e[9]))[k]), label + ": y " + JSON.stringify(rows["the nibble y"]));
+    check(flippedSays(rows["l XOR ((B[y] − r) mod 16), restored into position " + k], decF[k].out), label + ": the flipped run's restored nibble");
+    const row = await rowCopy(page);
+    check(row.values.join() === B.join() && row.used.join() === String(turned[k]), label + ": the row of B " + JSON.stringify(row));
+  }
+  // The first keystream pass: the stream value, where it comes from, and the XOR.
+  await click(page, '#timeline button[data-stage="1"]');
+  const streamOf = (ring) => { let v = F[ring[0]] ^ F[F[ring[0]]]; const out = []; for (let k = m - 1; k >= 1; --k) { out[k] = v; v = F[v]; } return out; };
+  const [stream, streamF] = [streamOf(ringOf(d[0])), streamOf(ringOf(e[0]))];
+  for (const k of [15, 9, 1]) {
+    await click(page, '#ring button[data-k="' + k + '"]');
+    const rows = await stepRows(page);
+    const label = "keystream, position " + k;
+    const s = rows["the stream value s"];
+    check(first(s.value) === stream[k] && flippedSays(s, streamF[k]), label + ": stream value " + JSON.stringify(s) + ", expected " + stream[k].toString(16));
+    check(first(rows["the nibble XOR s, after the pass"].value) === ringOf(d[1])[k], label + ": after the pass " + JSON.stringify(rows));
+    const row = await rowCopy(page);
+    check(row.used.join() === String(k === m - 1 ? F[ringOf(d[0])[0]] : stream[k + 1]), label + ": the F entry the stream value came from " + JSON.stringify(row));
+  }
+  await page.close();
+});
+
 test("the rotation is drawn bit by bit, with the pairs that cross a nibble edge and the seam", async () => {
   const key = "-42";
   const bytes = [0x00, 0xff, 0x10, 0xef, 0x7f, 0x80, 0xaa, 0x55];
@@ -844,6 +914,20 @@ test("no sideways scrolling from 320 px up and nothing clipped from 1024 to 1920
       await scrollThrough(page);
       const bad = await overflow(page);
       check(bad.length === 0, width + " px, " + fragment.slice(0, 50) + ": " + bad.join("; "));
+      // A stage's name breaks between words or at its soft hyphen, never inside a word ("encrypt ed").
+      const broken = await page.$$eval("#timeline button .w", (ws) => ws.flatMap((w) => {
+        const text = w.firstChild;
+        const parts = [];
+        let from = 0;
+        for (const m of text.data.matchAll(/[ \u00ad]|$/g)) { if (m.index > from) parts.push([from, m.index]); from = m.index + 1; }
+        return parts.filter(([a, b]) => {
+          const r = document.createRange();
+          r.setStart(text, a);
+          r.setEnd(text, b);
+          return new Set(Array.from(r.getClientRects(), (x) => Math.round(x.top))).size > 1;
+        }).map(([a, b]) => text.data.slice(a, b));
+      }));
+      check(broken.length === 0, width + " px: stage names broken inside a word: " + broken.join(" "));
     }
   }
   await page.close();
@@ -870,7 +954,7 @@ test("a ring of 160 nibbles stays legible: no two nibbles overlap and every labe
 
 const focused = (page) => page.evaluate(() => {
   const e = document.activeElement;
-  return { id: e.id, k: e.dataset.k, stage: e.dataset.stage, pressed: e.getAttribute("aria-pressed"), inRing: Boolean(e.closest("#ring")), inTimeline: Boolean(e.closest("#timeline")) };
+  return { id: e.id, k: e.dataset.k, stage: e.dataset.stage, pressed: e.getAttribute("aria-pressed"), inRing: Boolean(e.closest("#ring")), inTimeline: Boolean(e.closest("#timeline")), inDraws: Boolean(e.closest("#draws")) };
 });
 
 test("keyboard: one tab stop each for the timeline and the ring, arrows, Home and End move focus and selection, Enter keeps the focus", async () => {
@@ -888,6 +972,14 @@ test("keyboard: one tab stop each for the timeline and the ring, arrows, Home an
   check(presses < 60, "Copy is reached within 60 Tab presses from the key field");
   check(stops.filter((f) => f.inRing).length === 1, "the ring is one tab stop: " + stops.filter((f) => f.inRing).length);
   check(stops.filter((f) => f.inTimeline).length === 1, "the timeline is one tab stop: " + stops.filter((f) => f.inTimeline).length);
+  check(stops.filter((f) => f.inDraws).length === 1, "the fifteen draws are one tab stop: " + stops.filter((f) => f.inDraws).length);
+  // On the draws the arrows go from draw to draw, and the run stands on the draw.
+  await page.focus('#draws li[tabindex="0"]');
+  for (const [key, draw] of [["ArrowDown", 1], ["ArrowDown", 2], ["ArrowUp", 1], ["End", 14], ["Home", 0]]) {
+    await page.keyboard.press(key);
+    const f = await page.evaluate(() => document.activeElement.dataset.draw);
+    check(f === String(draw) && (await page.$eval("#counter", (e) => e.textContent)).startsWith("step " + (draw + 1) + " of "), "draws " + key + ": focus on draw " + f + ", expected " + draw);
+  }
   // The timeline: the arrows move focus and stage together; Home and End jump.
   await page.focus('#timeline button[data-stage="0"]');
   const keys = [
