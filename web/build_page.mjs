@@ -10,9 +10,9 @@ import path from "node:path";
 // The script's modules in the order they run: a module comes after every
 // module it imports from. A new module is one more name here.
 export const MODULES = [
-  "util.js", "bytes.js", "state.js", "trace.js", "lessons.js", "marks.js", "link.js", "training.js",
-  "lessonlist.js", "direction.js", "inputs.js", "schedule.js", "stage.js", "predict.js", "walk.js", "rotation.js", "stream.js", "textring.js", "flip.js",
-  "transcript.js", "directionview.js", "print.js", "worksheet.js",
+  "util.js", "bytes.js", "state.js", "trace.js", "timeline.js", "lessons.js", "marks.js", "link.js", "training.js",
+  "lessonlist.js", "direction.js", "inputs.js", "schedule.js", "place.js", "stage.js", "predict.js", "walk.js", "rotation.js", "stream.js", "textring.js",
+  "flip.js", "transcript.js", "directionview.js", "print.js", "worksheet.js",
   "main.js",
 ];
 
@@ -71,7 +71,9 @@ if (process.argv[1] && path.resolve(process.argv[1]) === path.resolve(new URL(im
 
 function writeShell(pageDir, out) {
   const read = (f) => fs.readFileSync(path.join(pageDir, f), "utf8");
-  const parts = { NIBRING_PAGE_STYLE: read("style.css"), NIBRING_PAGE_PRINT: read("print.css"), NIBRING_PAGE_SCRIPT: joinScript(path.join(pageDir, "js")) };
+  // The style's comments are for its readers, not the page's.
+  const style = (f) => read(f).replace(/\/\*[\s\S]*?\*\//g, "");
+  const parts = { NIBRING_PAGE_STYLE: style("style.css"), NIBRING_PAGE_PRINT: style("print.css"), NIBRING_PAGE_SCRIPT: joinScript(path.join(pageDir, "js")) };
   const shell = read("shell.html").replace(/@(NIBRING_PAGE_\w+)@/g, (whole, name) => (name in parts ? parts[name] : fail("unknown part " + whole)));
   // Written whole or not at all, so that a failed build leaves no half shell behind.
   fs.writeFileSync(out + ".part", shell);

@@ -90,7 +90,7 @@ test("while a question is open its answer is nowhere on the page, and the table 
   const page = await openPage("#key=" + key + "&line=" + line + "&stage=2&nibble=5");
   await show(page, "#walk");
   const step = () => page.$$eval("#walk dl.step dd", (dds) => dds.map((d) => d.textContent));
-  check((await step()).some((d) => d === F[st.index].toString(16) + " (marked in the table)"), "without predict the entry is marked: " + (await step()));
+  check((await step()).some((d) => d.startsWith(F[st.index].toString(16) + " (marked in")), "without predict the entry is marked: " + (await step()));
   check(await page.$eval("#tables td.used", (td) => td.textContent) === F[st.index].toString(16), "and the table marks it");
   await click(page, "#predict");
   await page.select("#training-kind", "sum");
@@ -259,7 +259,11 @@ test("projector mode: larger type and no transcript, kept in the link", async ()
 // ---- either direction --------------------------------------------------------------
 
 const stageBytes = (page) => page.$$eval("#stage-bytes .b", (bs) => bs.map((b) => parseInt(b.textContent, 16)));
-const atStage = async (page, link, stage) => { await page.goto("about:blank"); await page.goto(link.replace(/&stage=\d+|$/, "&stage=" + stage)); await page.waitForFunction(() => document.documentElement.dataset.ready === "1"); };
+const atStage = async (page, link, stage) => {
+  await page.goto("about:blank");
+  await page.goto(link.replace(/&(stage|step|nibble)=\d+/g, "") + "&stage=" + stage);
+  await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+};
 const fromRing = (ring) => ring.filter((_, k) => k % 2 === 0).map((lo, i) => lo | (ring[2 * i + 1] << 4));
 
 // The cipher's definition of encryption, for a text the console cannot take as its line.
@@ -282,7 +286,11 @@ test("decrypting a ciphertext typed in hex: the program's decryption, and the co
   check((await page.$eval('#timeline button[aria-current="step"]', (b) => Number(b.dataset.stage))) === 5, "decryption opens at the ciphertext, stage 5");
   check(JSON.stringify(await stageBytes(page)) === JSON.stringify(cipher), "stage 5 is the ciphertext typed");
   const link = pathToFileURL(path.resolve(args.page)).href + (await page.evaluate(() => location.hash));
-  check(/#key=0123456789&cipher=[0-9a-f]{16}&stage=5$/.test(decodeURIComponent(link)), "the link holds the ciphertext: " + link);
+  check(/#key=0123456789&cipher=[0-9a-f]{16}&step=\d+$/.test(decodeURIComponent(link)), "the link holds the ciphertext: " + link);
+  const again = await openPage(link.slice(link.indexOf("#")));
+  check((await again.$eval('#timeline button[aria-current="step"]', (b) => Number(b.dataset.stage))) === 5 && JSON.stringify(await stageBytes(again)) === JSON.stringify(cipher),
+    "the link opens the ciphertext at stage 5");
+  await again.close();
   // Decryption's stages: the console prints its keystream passes (dumps 8 to 12).
   check(JSON.stringify(await paneBytes(page)) === JSON.stringify(run.bytes), "the pane shows the console's run of the recovered line");
   check((await text(page, "#direction-said")).startsWith("The console's run of the recovered text, \u201cNibbles!\u201d"), await text(page, "#direction-said"));
@@ -365,7 +373,7 @@ test("the rotation's crossing and seam marks and the stream values are said in w
       (k === 0 ? " crosses the seam into position " + (m - 1) : " crosses the nibble edge into position " + (k - 1)) + ".";
     check(row === wanted, "row " + k + ": " + row + " / " + wanted);
   }
-  await page.goto(page.url().replace(/stage=2/, "stage=1"));
+  await page.goto(page.url().replace(/#.*/, "#key=" + key + "&line=" + line + "&stage=1"));
   await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
   await show(page, "#stream");
   const cells = await page.$$eval("#stream .cell .sr", (ss) => ss.map((e) => e.textContent));

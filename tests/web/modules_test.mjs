@@ -13,6 +13,7 @@ import { fileURLToPath } from "node:url";
 import { MODULES, joinScript } from "../../web/build_page.mjs";
 import { keyLineReading, parseHex, typedLineOf } from "../../web/page/js/bytes.js";
 import { linkOf, readLink } from "../../web/page/js/link.js";
+import { indexOfPlace, placesOf } from "../../web/page/js/timeline.js";
 import { bitShare, stepRecord, walkOrder } from "../../web/page/js/trace.js";
 
 const pageDir = path.join(path.dirname(fileURLToPath(import.meta.url)), "../../web/page");
@@ -61,19 +62,19 @@ test("a typed line is valid UTF-8 without control characters", () => {
 
 test("a link round-trips the view it was written for", () => {
   const views = [
-    { key: "0x9f3C5a0E17", bytes: new TextEncoder().encode("Grüße, ring! ☺"), source: "line", stage: 4, view: "bin", k: null, flip: { what: "", bit: 0 } },
-    { key: "-42", bytes: Uint8Array.from([0, 0xff, 0x10, 0x0a]), source: "hex", stage: 7, view: "hex", k: 3, flip: { what: "text", bit: 3 } },
-    { key: "a&b=c#d", bytes: new TextEncoder().encode("x&y=z"), source: "line", stage: 0, view: "char", k: 0, flip: { what: "key", bit: 39 } },
+    { key: "0x9f3C5a0E17", bytes: new TextEncoder().encode("Grüße, ring! ☺"), source: "line", at: 129, view: "bin", flip: { what: "", bit: 0 } },
+    { key: "-42", bytes: Uint8Array.from([0, 0xff, 0x10, 0x0a]), source: "hex", at: 0, view: "hex", flip: { what: "text", bit: 3 } },
+    { key: "a&b=c#d\r", bytes: new TextEncoder().encode("x&y=z"), source: "line", at: 1999, view: "char", flip: { what: "key", bit: 39 } },
   ];
   for (const v of views) {
     const back = readLink(linkOf(v));
     assert.deepEqual(back.notes, [], linkOf(v));
     assert.equal(back.values.key, v.key);
     assert.deepEqual([...back.values.bytes], [...v.bytes]);
-    assert.equal(back.values.stage, v.stage);
+    assert.deepEqual(back.values.place, { step: String(v.at + 1) });
     assert.equal(back.values.view, v.view);
-    assert.equal(back.values.nibble, v.k === null ? null : String(v.k));
-    assert.deepEqual(back.values.flip, v.flip);
+    assert.equal(back.values.flip.what, v.flip.what);
+    assert.equal(back.values.flip.bit, v.flip.bit);
   }
   assert.equal(readLink("#g-seam"), null, "an anchor inside the page is no view");
 });
@@ -123,4 +124,42 @@ test("the build refuses modules it cannot join, naming the module and why", () =
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
+});
+
+// A run's stages as the module reports them, for a line of n bytes.
+const runOf = (n) => ({
+  draws: Array.from({ length: 15 }, (_, d) => ({ digit: d })),
+  stages: ["input", "keystream", "pass", "pass", "pass", "keystream", "keystream", "inverse", "inverse", "inverse", "keystream"]
+    .map((kind, i) => ({ kind, pass: { 2: 1, 3: 2, 4: 3, 7: 1, 8: 2, 9: 3 }[i] || 0, ring: Array(2 * n).fill(0) })),
+});
+
+test("the timeline: the draws, then each stage, its positions in the pass's order and its turn", () => {
+  for (const n of [4, 8, 80]) {
+    const m = 2 * n;
+    const places = placesOf(runOf(n));
+    // 15 draws, the line, four keystream passes of m positions, six passes of m positions and a turn, each stage once as a whole.
+    assert.equal(places.length, 15 + 11 + 4 * m + 6 * (m + 1), "n " + n);
+    assert.deepEqual(places.slice(0, 15).map((p) => p.draw), [...Array(15).keys()]);
+    const of = (stage) => places.filter((p) => p.stage === stage && p.phase !== "draw").map((p) => (p.phase === "position" ? p.k : p.phase));
+    const up = [...Array(m).keys()];
+    assert.deepEqual(of(0), ["stage"]);
+    assert.deepEqual(of(1), ["stage", ...[...up].reverse()]);
+    assert.deepEqual(of(2), ["stage", ...up, "turn"]);
+    assert.deepEqual(of(7), ["stage", "turn", ...[...up].reverse()]);
+    // In the run's order: stages never go back.
+    const stages = places.map((p) => p.stage);
+    assert.ok(stages.every((s, i) => i === 0 || s >= stages[i - 1]));
+  }
+  // A refused line: the schedule ran, the cipher did not.
+  assert.equal(placesOf({ draws: runOf(4).draws, stages: [] }).length, 15);
+});
+
+test("a place asked for on a run too short for it: its stage, else the last place", () => {
+  const places = placesOf(runOf(4));
+  const at = (wish) => places[indexOfPlace(places, wish)];
+  assert.deepEqual(at({ phase: "position", stage: 2, k: 5, draw: null }), { phase: "position", stage: 2, k: 5, draw: null });
+  assert.deepEqual(at({ phase: "position", stage: 2, k: 100, draw: null }), { phase: "stage", stage: 2, k: null, draw: null });
+  const refused = placesOf({ draws: runOf(4).draws, stages: [] });
+  assert.equal(indexOfPlace(refused, { phase: "position", stage: 2, k: 5, draw: null }), 14);
+  assert.equal(indexOfPlace([], { phase: "stage", stage: 0, k: null, draw: null }), -1);
 });

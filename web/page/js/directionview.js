@@ -61,27 +61,18 @@ addView({
     stagesSaid.id = "direction-stages";
     stagesSaid.className = "small";
     $("timeline").before(stagesSaid);
-    let wanted = null;
     const turn = (to) => {
       if (state.direction === to) return;
       // The ciphertext to start from: the text's encryption as it stands.
       if (to === "decrypt" && state.cipherText === "" && state.trace.stages.length > 5) state.cipherText = Array.from(state.trace.stages[5].bytes, hex2).join(" ");
       state.direction = to;
-      state.stage = to === "decrypt" ? 5 : 0;
-      wanted = state.stage;
-      state.k = null;
+      // Decrypting starts at the ciphertext, stage 5; the place stays wished for while the ciphertext is typed.
+      state.wish = { phase: "stage", stage: to === "decrypt" ? 5 : 0, k: null, draw: null };
       page.recompute(true);
     };
     $("dir-encrypt").addEventListener("change", () => turn("encrypt"));
     $("dir-decrypt").addEventListener("change", () => turn("decrypt"));
-    // A ciphertext typed digit by digit is refused while it is short: the
-    // stage shown before stays the one to come back to.
-    $("cipher").addEventListener("input", () => {
-      if (state.trace.stages.length) wanted = state.stage;
-      if (wanted !== null) state.stage = wanted;
-      state.cipherText = $("cipher").value;
-      page.recompute(false);
-    });
+    $("cipher").addEventListener("input", () => { state.cipherText = $("cipher").value; page.recompute(false); });
   },
   draw(changes) { if (changes.has("run")) drawDirection(state.trace); },
 });

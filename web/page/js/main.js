@@ -3,11 +3,12 @@
 import { parseHex, typedLineOf } from "./bytes.js";
 import { computeDecrypt } from "./direction.js";
 import { flipRun } from "./flip.js";
-import { linkNibble, linkOf, readLink } from "./link.js";
+import { flipNote, linkOf, placeOfLink, readLink } from "./link.js";
 import { turn } from "./rotation.js";
 import { announceStage } from "./stage.js";
-import { addView, currentInput, hidden, state, views } from "./state.js";
-import { compute, traceOf, walkOrder } from "./trace.js";
+import { addView, currentInput, state, views } from "./state.js";
+import { placesOf, indexOfPlace, stageStart, counterText } from "./timeline.js";
+import { compute, stageTitle, traceOf } from "./trace.js";
 import { $, encoder, hexOf } from "./util.js";
 
 // ---- the views ---------------------------------------------------------------
@@ -74,10 +75,9 @@ function readFragment() {
   if (!link) return false;
   const v = link.values;
   for (const name of ["key", "bytes", "source", "hexText"]) if (name in v) state[name] = v[name];
-  state.stage = v.stage;
   state.view = v.view;
-  state.k = null;
-  state.linkNibble = v.nibble;
+  state.wish = { phase: "stage", stage: 0, k: null, draw: null };
+  state.linkPlace = v.place || {};
   state.flip = v.flip;
   state.lesson = v.lesson;
   state.direction = v.direction;
@@ -95,14 +95,18 @@ function recompute(settled) {
   const t = state.direction === "decrypt" ? traceOf(computeDecrypt(encoder.encode(state.key), parseHex(state.cipherText).bytes))
     : compute(encoder.encode(state.key), state.bytes);
   state.trace = t;
-  state.stage = Math.max(0, Math.min(state.stage, t.stages.length - 1));
-  if (state.linkNibble !== null && state.linkNibble !== undefined) {
-    const taken = linkNibble(state.linkNibble, t.stages.length ? t.stages[0].ring.length : 0);
-    state.k = taken.k;
+  state.places = placesOf(t);
+  if (state.linkPlace) {
+    const taken = placeOfLink(state.linkPlace, state.places, t.stages.length ? t.stages[0].ring.length : 0);
+    if (taken.wish) state.wish = taken.wish;
     if (taken.note) state.linkNotes.push(taken.note);
-    state.linkNibble = null;
+    state.linkPlace = null;
+    const flip = flipNote(state.flip, t.line.length);
+    if (flip) state.linkNotes.push(flip);
   }
-  if (state.k !== null && (!t.stages.length || state.k >= t.stages[0].ring.length)) state.k = null;
+  // The place asked for stays asked for: a line too short for it now is shown at the nearest place, and
+  // the place comes back once the line is long enough again.
+  place(indexOfPlace(state.places, state.wish));
   state.revealed.clear();
   redraw(["run"], settled);
   state.computed += 1;
@@ -111,71 +115,115 @@ function recompute(settled) {
 
 // ---- moving through the run --------------------------------------------------------
 
-function goTo(i, focusStageBar) {
-  const last = state.trace.stages.length - 1;
-  const to = Math.max(0, Math.min(i, last));
-  if (to !== state.stage && !state.playing) state.k = null;
-  state.stage = to;
-  redraw(["place"], true);
-  if (focusStageBar) {
-    const b = document.querySelector('#timeline button[data-stage="' + to + '"]');
-    if (b) b.focus();
-  }
+// Stands on place i of the run's timeline, without drawing.
+function place(i) {
+  const p = state.places[i];
+  state.at = p ? i : -1;
+  state.phase = p ? p.phase : "stage";
+  state.stage = p ? p.stage : 0;
+  state.k = p ? p.k : null;
+  state.draw = p ? p.draw : null;
+  // A position selected in the line as read is a look at the ring, not a step of the run.
+  const w = state.wish;
+  if (p && p.phase === "stage" && p.stage === 0 && w.phase === "stage" && w.stage === 0 && w.k !== null && w.k < state.trace.stages[0].ring.length) state.k = w.k;
 }
 
-function select(k, focus) {
-  state.k = k;
+// Goes to place i (clamped) and draws it; false when i lies beyond the run's ends.
+function moveTo(i, wishK) {
+  const places = state.places;
+  if (!places.length) return false;
+  const to = Math.max(0, Math.min(i, places.length - 1));
+  const moved = to === i;
+  state.wish = { ...places[to] };
+  if (wishK !== undefined) state.wish.k = wishK;
+  place(to);
   redraw(["place"], true);
+  if (state.phase === "turn") turn();
+  return moved;
+}
+
+function goTo(i, focusStageBar) {
+  const n = state.trace.stages.length;
+  if (!n) return;
+  // No stage stands before stage 0 or after the last: the place stays.
+  if (i < 0 || i >= n) return;
+  moveTo(stageStart(state.places, i));
+  if (focusStageBar) focusStage();
+}
+
+function focusStage() {
+  const b = document.querySelector('#timeline button[data-stage="' + state.stage + '"]');
+  if (b) b.focus();
+}
+
+// Selecting a nibble is stepping to it; in the line as read it only points at it.
+function select(k, focus) {
+  const s = state.trace.stages[state.stage];
+  if (s.kind === "input") {
+    state.wish = { phase: "stage", stage: state.stage, k, draw: null };
+    place(stageStart(state.places, state.stage));
+    redraw(["place"], true);
+  } else {
+    moveTo(state.places.findIndex((p) => p.phase === "position" && p.stage === state.stage && p.k === k));
+  }
   if (focus) {
     const b = document.querySelector('#ring button[data-k="' + k + '"]');
     if (b) b.focus();
   }
 }
 
-// One position on in the pass's own order; false at the pass's end.
+// One step on or back through the whole run; false at its ends.
 function stepBy(delta) {
-  const t = state.trace;
-  if (!t.stages.length) return false;
-  const s = t.stages[state.stage];
-  const order = walkOrder(s, s.ring.length);
-  const at = state.k === null ? (delta > 0 ? -1 : order.length) : order.indexOf(state.k);
-  const to = at + delta;
-  if (to < 0 || to >= order.length) return false;
-  select(order[to], false);
-  return true;
+  if (state.at + delta < 0 || state.at + delta >= state.places.length) return false;
+  return moveTo(state.at + delta);
+}
+
+// Milliseconds a step is shown while playing: the slider runs from half a step a second to sixty.
+export function delayOf(value) {
+  return 1000 / (0.5 * Math.pow(120, value / 100));
+}
+
+function speedSaid() {
+  const perSecond = 1000 / delayOf(Number($("speed").value));
+  $("speed-said").textContent = (perSecond < 10 ? perSecond.toFixed(1) : Math.round(perSecond)) + " steps a second";
 }
 
 function play() {
   if (state.playing) { stopPlay(); return; }
-  const t = state.trace;
-  if (!t.stages.length) return;
+  if (!state.places.length) return;
+  // Played to the end, Play starts the run again from its first step.
+  const again = state.at >= state.places.length - 1;
+  if (again) moveTo(0);
   $("play").textContent = "❚❚ Pause";
   $("play").setAttribute("aria-pressed", "true");
   const tick = () => {
-    if (state.predict && state.k !== null && hidden(state.k)) { stopPlay(); return; }
-    const kind = t.stages[state.stage].kind;
-    const startsInverse = kind === "inverse" && state.k === null;
-    if (kind === "input" || !stepBy(1)) {
-      if (state.stage >= t.stages.length - 1) { stopPlay(); return; }
-      if (kind === "pass" && !state.turned) { state.turned = true; turn(); state.playing = setTimeout(tick, 2 * Number($("speed").value)); return; }
-      state.turned = false;
-      state.k = null;
-      goTo(state.stage + 1);
-    } else if (startsInverse) {
-      turn();
-    }
-    state.playing = setTimeout(tick, Number($("speed").value));
+    if (state.waiting) { stopPlay(); return; }
+    if (state.at >= state.places.length - 1) { stopPlay(true); return; }
+    moveTo(state.at + 1);
+    // The turn is held longer, so that its motion can be followed.
+    state.playing = setTimeout(tick, (state.phase === "turn" ? 2 : 1) * delayOf(Number($("speed").value)));
   };
-  state.playing = setTimeout(tick, 0);
+  state.playing = setTimeout(tick, again ? delayOf(Number($("speed").value)) : 0);
 }
 
-function stopPlay() {
+// ended: Play reached the run's last step.
+function stopPlay(ended) {
   if (!state.playing) return;
   clearTimeout(state.playing);
   state.playing = null;
   $("play").textContent = "▶ Play";
   $("play").setAttribute("aria-pressed", "false");
-  if (state.trace) announceStage(true);
+  if (ended) $("announce").textContent = "The run is over: " + counterText(state.at, state.places.length) + ", " + runEnd() + " Play starts it again.";
+  else if (state.trace) announceStage(true);
+}
+
+// What the run's last step shows.
+function runEnd() {
+  const t = state.trace;
+  if (!t.stages.length) return "the console refused the line after the key schedule.";
+  const last = t.stages[t.stages.length - 1];
+  const same = last.bytes.length === t.stages[0].bytes.length && last.bytes.every((b, j) => b === t.stages[0].bytes[j]);
+  return "the " + stageTitle(last).replace(/^decryption: after the keystream pass$/, "recovered line") + (same ? " equals the line read." : " differs from the line read.");
 }
 
 // ---- the page's own events -----------------------------------------------------------
@@ -214,7 +262,7 @@ function userEdit() {
 }
 
 // What the views' mount() gets: the page's moves, for their own controls.
-const page = { redraw, goTo, select, stopPlay, recompute };
+const page = { redraw, moveTo, goTo, select, stopPlay, recompute };
 
 function wire() {
   $("key").addEventListener("input", () => { userEdit(); state.key = $("key").value; recompute(); });
@@ -245,13 +293,33 @@ function wire() {
     const b = e.target.closest("button[data-stage]");
     if (b) { stopPlay(); goTo(Number(b.dataset.stage), true); }
   });
+  // The stage bar moves as everything else does: the arrows to the stage before or after in the run's
+  // order, Home and End to the run's first and last step.
   $("timeline").addEventListener("keydown", (e) => {
-    const b = e.target.closest("button[data-stage]");
-    if (!b) return;
-    // The stage bar's visual order: encryption 0..5, then decryption 10 down to 6.
-    const order = Array.from(document.querySelectorAll("#timeline button")).map((x) => Number(x.dataset.stage));
-    roving(e, order.length, order.indexOf(Number(b.dataset.stage)), (j) => { stopPlay(); goTo(order[j], true); });
+    if (!e.target.closest("button[data-stage]")) return;
+    const to = { ArrowLeft: -1, ArrowUp: -1, ArrowRight: 1, ArrowDown: 1 }[e.key];
+    if (to === undefined && e.key !== "Home" && e.key !== "End") return;
+    e.preventDefault();
+    e.stopPropagation();
+    stopPlay();
+    if (e.key === "Home") moveTo(0);
+    else if (e.key === "End") moveTo(state.places.length - 1);
+    else goTo(state.stage + to);
+    focusStage();
   });
+  // The draws are one tab stop: the arrows step through them, and the run stands on the draw.
+  $("draws").addEventListener("keydown", (e) => {
+    const li = e.target.closest("li[data-draw]");
+    if (!li) return;
+    roving(e, state.trace.draws.length, Number(li.dataset.draw), (d) => {
+      stopPlay();
+      moveTo(state.places.findIndex((p) => p.phase === "draw" && p.draw === d));
+      const to = document.querySelector('#draws li[data-draw="' + d + '"]');
+      if (to) to.focus();
+    });
+  });
+  $("scrub").addEventListener("input", () => { stopPlay(); moveTo(Number($("scrub").value) - 1); });
+  $("speed").addEventListener("input", speedSaid);
   $("ring").addEventListener("click", (e) => {
     const b = e.target.closest("button[data-k]");
     if (b) { stopPlay(); select(Number(b.dataset.k), true); }
@@ -268,6 +336,8 @@ function wire() {
     else if (e.key === "ArrowRight") { stopPlay(); goTo(state.stage + 1); e.preventDefault(); }
     else if (e.key === ",") { stopPlay(); stepBy(-1); e.preventDefault(); }
     else if (e.key === ".") { stopPlay(); stepBy(1); e.preventDefault(); }
+    else if (e.key === "Home") { stopPlay(); moveTo(0); e.preventDefault(); }
+    else if (e.key === "End") { stopPlay(); moveTo(state.places.length - 1); e.preventDefault(); }
   });
   window.addEventListener("hashchange", fromFragment);
   document.addEventListener("click", followAnchor);
@@ -275,6 +345,7 @@ function wire() {
 
 function start() {
   readFragment();
+  speedSaid();
   fillFields();
   wire();
   for (const view of views) {

@@ -1,8 +1,9 @@
 // Predict: with the box ticked, the page asks about the step shown a question
 // of the kind chosen (or of every kind, mixed), hides that step's result
 // until it is answered, and keeps the score for the visit. The questions come
-// from training.js, made from the module's trace; a draw of the cycle is
-// asked by New question, which also moves to a place of the kinds chosen.
+// from training.js, made from the module's trace; at a draw of the cycle on
+// the timeline the next draw is asked. New question moves to a place of the
+// kinds chosen drawn at random.
 import { addView, state } from "./state.js";
 import { KINDS, checkAnswer, kindsAt, newScore, pickQuestion, questionAt, scoreWords, scored } from "./training.js";
 import { $, esc, hex1 } from "./util.js";
@@ -10,7 +11,6 @@ import { $, esc, hex1 } from "./util.js";
 const training = {
   kind: "mixed",
   asked: null, // the question asked, until the place moves
-  drawAsked: null, // a draw question asked by New question
   answered: new Set(), // the places answered, by placeKey
   score: newScore(),
   hint: false,
@@ -28,7 +28,7 @@ function kindAt(t, place) {
 }
 
 function currentQuestion(t) {
-  if (training.drawAsked) return training.drawAsked;
+  if (state.phase === "draw" && state.draw !== null) return kindsChosen().includes("draw") ? questionAt(t, "draw", { draw: state.draw }) : null;
   if (!t.stages.length || state.k === null) return null;
   const place = { stage: state.stage, k: state.k };
   const kind = kindAt(t, place);
@@ -59,17 +59,16 @@ function drawQuestion() {
   const q = currentQuestion(t);
   training.asked = q;
   const asking = state.predict && open(q);
+  state.waiting = asking; // Play stops here until it is answered
   // The step's own views keep the answer out of sight while it is asked.
   for (const kind of KINDS.map((k) => k.name)) $("stages").classList.toggle("asking-" + kind, asking && q.kind === kind);
   document.body.classList.toggle("asking-draw", asking && q.kind === "draw");
-  // The walk shows the step's values unless they answer the question: the
-  // turn's answer lies after the walk, in the views the pass hides anyway.
-  if (q !== null && (!asking || q.kind === "turn")) state.revealed.add(state.stage + ":" + state.k);
+  if (q !== null && !asking) state.revealed.add(state.stage + ":" + state.k);
   if (state.k !== null && q === null) state.revealed.add(state.stage + ":" + state.k);
   $("training-answer-row").hidden = !asking;
   if (q === null) {
     box.innerHTML = '<p class="small">' + (t.stages.length ? "No question of the kind chosen at this place: step to a " +
-      (training.kind === "stream" ? "keystream pass" : training.kind === "draw" ? "draw with New question" : "pass") + ", select a position, or press New question." : "No stages: the console refused the line.") + "</p>";
+      (training.kind === "stream" ? "keystream pass" : training.kind === "draw" ? "draw of the cycle" : "pass") + ", select a position, or press New question." : "No stages: the console refused the line.") + "</p>";
     return;
   }
   let html = "<p><strong>" + esc(q.ask) + "</strong></p><dl class=\"givens\">";
@@ -98,19 +97,18 @@ function answer(page) {
 }
 
 // A question of the kinds chosen at a place drawn at random: the page moves
-// there (a draw stays on the stage shown).
+// there on its timeline.
 function next(page) {
   const q = pickQuestion(state.trace, kindsChosen(), Math.random);
   training.hint = false;
   $("training-said").textContent = "";
-  if (!q) { training.drawAsked = null; drawQuestion(); return; }
+  if (!q) { drawQuestion(); return; }
   training.answered.delete(placeKey(q.place));
-  if (q.kind === "draw") { training.drawAsked = q; drawQuestion(); $("training-answer").focus(); return; }
-  training.drawAsked = null;
-  state.revealed.delete(q.place.stage + ":" + q.place.k);
+  const p = q.place;
+  const at = state.places.findIndex((x) => (p.draw !== undefined ? x.phase === "draw" && x.draw === p.draw : x.phase === "position" && x.stage === p.stage && x.k === p.k));
+  if (p.draw === undefined) state.revealed.delete(p.stage + ":" + p.k);
   page.stopPlay();
-  page.goTo(q.place.stage);
-  page.select(q.place.k);
+  page.moveTo(at);
   $("training-answer").focus();
 }
 
@@ -131,11 +129,10 @@ addView({
     $("predict").addEventListener("change", () => {
       state.predict = $("predict").checked;
       panel.hidden = !state.predict;
-      training.drawAsked = null;
       $("score").textContent = state.predict ? scoreWords(training.score) : "";
       page.redraw(["look"], true);
     });
-    $("training-kind").addEventListener("change", () => { training.kind = $("training-kind").value; training.drawAsked = null; training.hint = false; page.redraw(["look"], true); });
+    $("training-kind").addEventListener("change", () => { training.kind = $("training-kind").value; training.hint = false; page.redraw(["look"], true); });
     $("training-next").addEventListener("click", () => next(page));
     $("training-reset").addEventListener("click", () => {
       training.score = newScore();
@@ -150,9 +147,10 @@ addView({
     $("training-hint").addEventListener("click", () => { training.hint = true; drawQuestion(); });
   },
   draw(changes) {
-    if (changes.has("run")) { training.answered.clear(); training.drawAsked = null; }
-    if (changes.has("place")) { training.drawAsked = null; training.hint = false; }
+    if (changes.has("run")) training.answered.clear();
+    if (changes.has("place")) training.hint = false;
     if (!state.predict) {
+      state.waiting = false;
       for (const kind of KINDS.map((k) => k.name)) $("stages").classList.remove("asking-" + kind);
       document.body.classList.remove("asking-draw");
       return;

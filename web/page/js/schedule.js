@@ -20,7 +20,7 @@ function drawSchedule(t) {
   t.draws.forEach((d) => {
     const what = d.digit < 14 ? "digit " + d.digit + " = " + hex1(t.remainder[d.digit]) + ": position " + d.pick + " of " + d.poolSize + " " : "the last candidate: ";
     const pool = d.pool.map((v, i) => (i === d.pick ? '<span class="chosen">' : "<span>") + hex1(v) + "</span>").join("");
-    draws += '<li tabindex="0" data-upto="' + (d.digit + 1) + '" title="after ' + hex1(from) + " comes " + hex1(d.chosen) + '">' + what +
+    draws += '<li tabindex="-1" data-draw="' + d.digit + '" data-upto="' + (d.digit + 1) + '" title="after ' + hex1(from) + " comes " + hex1(d.chosen) + '">' + what +
       '<span class="pool">' + pool + "</span> ⇒ " + hex1(from) + " → " + hex1(d.chosen) + "</li>";
     from = d.chosen;
   });
@@ -66,6 +66,22 @@ export function drawTables(t, used) {
   $("tables").innerHTML = html;
 }
 
+// How much of the cycle the place on the run's timeline has built: all of it past the draws.
+export const builtNow = () => (state.phase === "draw" ? state.draw + 1 : 16);
+
+// The draws are one tab stop, the draw shown (or the first); the draw shown is marked.
+export function markDraws() {
+  document.querySelectorAll("#draws li[data-draw]").forEach((li) => {
+    const d = Number(li.dataset.draw);
+    const current = state.phase === "draw" && state.draw === d;
+    li.tabIndex = current || (state.phase !== "draw" && d === 0) ? 0 : -1;
+    li.classList.toggle("current", current);
+    if (current) li.setAttribute("aria-current", "step");
+    else li.removeAttribute("aria-current");
+  });
+  if (!document.querySelector("#draws li:focus, #draws li:hover")) showBuilt(builtNow());
+}
+
 // The cycle ring with only its first places drawn: the newest one marked.
 export function showBuilt(places) {
   document.querySelectorAll("#cycle-ring g[data-place]").forEach((g) => {
@@ -82,11 +98,12 @@ addView({
     const built = (e) => { const li = e.target.closest("li[data-upto]"); if (li) showBuilt(Number(li.dataset.upto)); };
     draws.addEventListener("focusin", built);
     draws.addEventListener("mouseover", built);
-    draws.addEventListener("focusout", () => showBuilt(16));
-    draws.addEventListener("mouseleave", () => showBuilt(16));
+    draws.addEventListener("focusout", () => showBuilt(builtNow()));
+    draws.addEventListener("mouseleave", () => showBuilt(builtNow()));
   },
   draw(changes) {
     const t = state.trace;
     if (changes.has("run") && t.keyUsed !== drawnFor) { drawSchedule(t); drawnFor = t.keyUsed; }
+    markDraws();
   },
 });

@@ -106,6 +106,13 @@ function drawBytes(s, differs) {
   $("stage-bytes").innerHTML = html;
 }
 
+// Which text the ring holds: a pass's stage is the text after its 2-bit turn.
+export function ringShows(s, i) {
+  if (s.kind === "pass") return "stage " + i + ", the text after pass " + s.pass + " and its 2-bit turn";
+  if (s.kind === "inverse") return "stage " + i + ", the text after the 2-bit turn and inverse pass " + s.pass;
+  return "stage " + i + ", " + stageTitle(s).replace(/^(en|de)cryption: /, "the text ");
+}
+
 // What the live region says about the stage shown; while playing it waits for the pause.
 export function announceStage(now) {
   const t = state.trace;
@@ -127,7 +134,7 @@ function drawStage(changes) {
   const focusK = focused && focused.closest && focused.closest("#ring") ? state.k : null;
   if (t.stages.length === 0) {
     sayWhenSettled("announce", "No stages to show.", changes.settled);
-    for (const id of ["stage-bytes", "ring", "lineup", "stage-text"]) $(id).textContent = "";
+    for (const id of ["stage-bytes", "ring", "lineup", "stage-text", "ring-shows"]) $(id).textContent = "";
     return;
   }
   const i = state.stage;
@@ -138,6 +145,7 @@ function drawStage(changes) {
   $("stages").classList.toggle("predicting", predicting(s));
   drawBytes(s, differs);
   drawRing(s, new Set(s.changed), differs);
+  $("ring-shows").textContent = ringShows(s, i);
   const lineup = $("lineup");
   lineup.textContent = "";
   if (s.decrypting) {

@@ -8,17 +8,24 @@ export const state = {
   bytes: encoder.encode("Nibbles!"),
   source: "line",   // which field the bytes came from: line or hex
   hexText: "",      // the hex field's own text when it is the source
+  // The place on the run's timeline (timeline.js): places, the index at, and
+  // the place itself, spelt out as phase, stage, k and draw.
+  places: [],
+  at: -1,
+  phase: "stage",
   stage: 0,
+  k: null,          // the ring position selected
+  draw: null,       // the cycle's draw shown, in the phase "draw"
+  wish: { phase: "stage", stage: 0, k: null, draw: null }, // the place asked for; kept while the run is too short for it
   view: "hex",
-  k: null,          // the ring position selected: the step shown
   linkNotes: [],    // what the link held that the page could not take as it was
-  linkNibble: null, // a link's nibble=, taken once the ring's length is known
-  turned: false,    // while playing: the pass's rotation has been turned
+  linkPlace: null,  // a link's step=, or stage= and nibble=, taken once the run is known
   trace: null,
   flip: { what: "", bit: 0 },
   flipped: null,    // { trace, keyLine, line } of the run with the bit flipped
   playing: null,    // the timer of the play button
   predict: false,
+  waiting: false,   // predicting, a question here waits for its answer
   direction: "encrypt", // or decrypt: the ciphertext typed is decrypted
   cipherText: "",   // the ciphertext field's own text
   lesson: null,     // the name of the lesson the link opened, kept in the link
