@@ -2,7 +2,7 @@
 // the console wrote on standard error, Copy and Download.
 import { typedLineOf } from "./bytes.js";
 import { addView, state } from "./state.js";
-import { $, esc, hex2 } from "./util.js";
+import { $, count, esc, hex2 } from "./util.js";
 
 // The transcript's bytes, every one visible: control bytes as their
 // pictures, bytes that are no UTF-8 as ⟨xx⟩, valid UTF-8 as its character.
@@ -33,7 +33,7 @@ function drawTranscript(bytes) {
 }
 
 function draw(t) {
-  $("exit-status").textContent = "Exit status " + t.status + ", " + t.transcript.length + " bytes. ";
+  $("exit-status").textContent = "Exit status " + t.status + ", " + count(t.transcript.length, "byte") + ". ";
   drawTranscript(t.transcript);
   const note = new TextDecoder().decode(Uint8Array.from(t.note));
   $("stderr").textContent = note === "" ? "(nothing)" : note.replace(/\n$/, "");

@@ -158,6 +158,7 @@ function drawWalk(t, i) {
   else html = drawPass(t, i, k, f);
   if (s.kind === "input" || s.kind === "keystream") drawTables(t, null);
   $("walk").innerHTML = html;
+  $("walk").classList.toggle("on", k !== null);
 }
 
 function predictForm(k) {
@@ -190,7 +191,7 @@ addView({
   },
   draw() {
     const t = state.trace;
-    if (!t.stages.length) { $("walk").textContent = ""; return; }
+    if (!t.stages.length) { $("walk").textContent = ""; $("walk").classList.remove("on"); return; }
     drawWalk(t, state.stage);
   },
   // Put off while far from the screen: the table's mark must not stay on a step no longer shown.
