@@ -689,6 +689,7 @@ test("bad input: the refusal, the cut, odd hex and a key with no digit are shown
   const page = await openPage();
   const cases = [
     { key: "0123456789", line: "abc", want: /Refused by the console: this method for 4 or more characters only/ },
+    { key: "0123456789", line: "a", want: /\(the line has 1 byte; exit status 1\)/ },
     { key: "0123456789", line: "", want: /text line is empty/ },
     { key: "0123456789", line: "x".repeat(85), want: /85 bytes: the console takes the first 80/ },
     { key: "xyz", line: "abcdef", want: /^The console says on standard error: nibring: the key line does not start with a hex digit, so the key is 0 and the rest of this line becomes the line to encrypt$/ },
@@ -1155,7 +1156,9 @@ test("a flipped bit: every stage marks the nibbles that differ and the share of 
   // Bit 32 is bit 0 of byte 4: 0b becomes 0a, which ends a line.
   check(/makes a byte the console reads as a line end/.test(await page.$eval("#flip-said", (e) => e.textContent)), "0b to 0a: " + (await page.$eval("#flip-said", (e) => e.textContent)));
   check(await page.$eval("#flip-table", (t) => t.hidden), "no comparison for a flip the console would read as another line");
-  check(/docs\/diffusion\.md/.test(await page.$eval("#flip a", (a) => a.getAttribute("href"))), "a link to the diffusion picture");
+  // The installed page (share/nibring/) finds the picture among the installed documents, the built one in the source tree.
+  const links = await page.$$eval("#flip a", (as) => as.map((a) => a.getAttribute("href")));
+  check(links.includes("../doc/nibring/diffusion.md") && links.includes("../docs/diffusion.md"), "links to the diffusion picture: " + links.join(" "));
   await page.close();
 });
 
@@ -1252,8 +1255,9 @@ test("predict: the result stays hidden until the learner types it, and the score
 
 test("print holds the inputs, every table whole and every stage", async () => {
   const long = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
-  const page = await openPage("#key=0x9f3C5a0E17&line=" + encodeURIComponent(long) + "&stage=2&nibble=5");
+  const page = await openPage("#key=0x9f3C5a0E17&line=" + encodeURIComponent(long) + "&stage=2&nibble=5&flip=text:9");
   await page.setViewport({ width: 700, height: 900 }); // about a portrait sheet's width
+  await page.evaluate(() => window.dispatchEvent(new Event("beforeprint")));
   await page.emulateMediaType("print");
   const shown = await page.evaluate(() => {
     const visible = (e) => e && getComputedStyle(e).display !== "none" && e.offsetParent !== null;
@@ -1270,6 +1274,9 @@ test("print holds the inputs, every table whole and every stage", async () => {
       tableCells: Array.from(document.querySelectorAll("#tables td")).filter(visible).length,
       stages: Array.from(document.querySelectorAll("#print-stages th[scope=row]")).filter(visible).length,
       transcript: visible(document.getElementById("transcript")),
+      text: document.body.innerText,
+      step: Object.fromEntries(Array.from(document.querySelectorAll("#walk dl.step dt")).filter(visible).map((dt) => [dt.textContent, dt.nextElementSibling.textContent])),
+      flipRows: Array.from(document.querySelectorAll("#flip-table th[scope=row]")).filter(visible).length,
       controls: ["timeline", "prev", "play", "key", "ring"].filter((id) => visible(document.getElementById(id))),
       cut,
     };
@@ -1278,6 +1285,14 @@ test("print holds the inputs, every table whole and every stage", async () => {
   check(shown.digits === 16 && shown.draws === 15 && shown.tableCells === 32, "every digit, draw and table entry: " + JSON.stringify(shown));
   check(shown.stages === 11 && shown.transcript, "every stage and the transcript: " + JSON.stringify(shown));
   check(shown.controls.length === 0, "controls left out of print: " + shown.controls);
+  // Every view that is on prints, once: the step shown (against the definition on the console's dumps) and the flipped bit's table.
+  const want = native(stdinOf("0x9f3C5a0E17", utf8(long)));
+  const enc = substitution(ringOf(dumpsOf(want.bytes)[1]), tablesOf(want.bytes).F);
+  check(first(shown.step["written into position 5"] || "") === enc[5].out && first(shown.step["the nibble x"] || "") === enc[5].x, "the step at position 5 is printed: " + JSON.stringify(shown.step));
+  check(shown.flipRows === 11, "the flipped bit's table is printed: " + shown.flipRows + " rows");
+  for (const once of ["Standard input sent", "What differs from the flipped run", "The pass at position 5"]) {
+    check(shown.text.split(once).length === 2, "printed once: " + once + ", " + (shown.text.split(once).length - 1) + " times");
+  }
   check(shown.cut.length === 0, "cut in print: " + shown.cut.slice(0, 5).join(" "));
   await page.close();
 });

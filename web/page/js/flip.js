@@ -38,6 +38,7 @@ function drawFlip() {
   const table = $("flip-table");
   const f = state.flipped && state.flipped.trace;
   table.hidden = !f;
+  $("flip").classList.toggle("on", Boolean(f));
   if (!f) return;
   let html = '<caption>What differs from the flipped run, stage by stage</caption><tr><th scope="col">stage</th><th scope="col">nibbles that differ</th><th scope="col">bits changed</th></tr>';
   t.stages.forEach((s, i) => {

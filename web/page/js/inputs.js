@@ -5,7 +5,7 @@ import { keyLineReading, parseHex, typedLineOf } from "./bytes.js";
 import { decryptMessages } from "./direction.js";
 import { markedText, pageRanges } from "./marks.js";
 import { addView, state } from "./state.js";
-import { $, el, encoder, hexOf, quote, sayWhenSettled } from "./util.js";
+import { $, count, el, encoder, hexOf, quote, sayWhenSettled } from "./util.js";
 
 export function lineWords(bytes) {
   const typed = typedLineOf(bytes);
@@ -18,7 +18,7 @@ export function keyMessages(t, reading) {
   if (reading.kind === "blank") {
     let said = "The key line is blank: the console skips white space and empty lines before the key, so it reads the key from the next line, the text line.";
     if (!t.keyDigit) said += " That line has no hex digit where a number would start either, so the key is 0 (key entered 0000000000) and it becomes the line to encrypt.";
-    else said += " The text line gives the key, and the line to encrypt comes after it: the console reads " + t.line.length + " bytes there.";
+    else said += " The text line gives the key, and the line to encrypt comes after it: the console reads " + count(t.line.length, "byte") + " there.";
     m.push(said);
   } else if (reading.kind === "sign") {
     m.push("The key line holds only a sign (" + reading.sign + "): the console takes the sign, finds no hex digit behind it, keeps the key at 0 (key entered 0000000000) and reads the line to encrypt from the next line, the text line.");
@@ -49,15 +49,15 @@ function drawInputs(t) {
   const fromTextLine = !decrypting && (reading.kind === "digits" || reading.kind === "sign");
   if (fromTextLine) {
     if (typedBytes.length === 0) {
-      messages.push("The text line is empty: the console passes over empty lines, and the input ends with no line, so the line it reads has " + n + " bytes.");
+      messages.push("The text line is empty: the console passes over empty lines, and the input ends with no line, so the line it reads has " + count(n, "byte") + ".");
     } else if (typedBytes.length > 80 && n === 80) {
       messages.push("The line has " + typedBytes.length + " bytes: the console takes the first 80 and drops the rest, as it cuts every longer line.");
     } else if (n !== typedBytes.length || t.line.some((b, i) => b !== typedBytes[i])) {
-      messages.push("The console reads " + n + " bytes, not the " + typedBytes.length + " typed: a 0a byte ends the line, and 0d directly before it belongs to the line end.");
+      messages.push("The console reads " + count(n, "byte") + ", not the " + typedBytes.length + " typed: a 0a byte ends the line, and 0d directly before it belongs to the line end.");
     }
   }
   if (t.refused && !decrypting) {
-    messages.push("Refused by the console: " + String.fromCharCode(...t.refusal).trim() + " (the line has " + n + " bytes; exit status " + t.status + ").");
+    messages.push("Refused by the console: " + String.fromCharCode(...t.refusal).trim() + " (the line has " + count(n, "byte") + "; exit status " + t.status + ").");
   }
   const list = $("messages");
   list.textContent = "";

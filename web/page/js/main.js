@@ -40,6 +40,14 @@ export function redraw(kinds, settled) {
   writeFragment();
 }
 
+// Every view drawn that waits for the screen: print shows them all.
+function drawPending() {
+  for (const view of views) {
+    const wait = pending[view.name];
+    if (wait) { delete pending[view.name]; wait.settled = true; view.draw(wait); }
+  }
+}
+
 function watch(view) {
   $(view.element).addEventListener("contentvisibilityautostatechange", (e) => {
     skipped[view.element] = e.skipped;
@@ -340,6 +348,7 @@ function wire() {
     else if (e.key === "End") { stopPlay(); moveTo(state.places.length - 1); e.preventDefault(); }
   });
   window.addEventListener("hashchange", fromFragment);
+  window.addEventListener("beforeprint", drawPending);
   document.addEventListener("click", followAnchor);
 }
 

@@ -4,7 +4,7 @@
 import { markName } from "./marks.js";
 import { addView, state } from "./state.js";
 import { bitShare, differing, stageLabel, stageTitle } from "./trace.js";
-import { $, bin, el, esc, hex1, hex2, sayWhenSettled } from "./util.js";
+import { $, bin, count, el, esc, hex1, hex2, sayWhenSettled } from "./util.js";
 
 const GLOSS = (id, word) => '<a href="#g-' + id + '">' + word + "</a>";
 
@@ -12,7 +12,7 @@ export function stageParagraph(t, i) {
   const s = t.stages[i];
   const m = s.ring.length;
   if (s.kind === "input") {
-    return "The line as read: " + s.bytes.length + " bytes, a " + GLOSS("ring", "ring") + " of " + m + " " + GLOSS("nibble", "nibbles") +
+    return "The line as read: " + count(s.bytes.length, "byte") + ", a " + GLOSS("ring", "ring") + " of " + m + " " + GLOSS("nibble", "nibbles") +
       ". Select a position to see which byte and which half it is.";
   }
   if (s.kind === "keystream") {

@@ -3,7 +3,7 @@
 import { typedLineOf } from "./bytes.js";
 import { isMarked, markName, pageRanges } from "./marks.js";
 import { addView, state } from "./state.js";
-import { $, esc, hex2, hexOf } from "./util.js";
+import { $, count, esc, hex2, hexOf } from "./util.js";
 
 // One line of the transcript, every byte visible: a control byte as its
 // caret form (^N, drawn from the text's own letters; its picture, ␎, stays in
@@ -65,7 +65,7 @@ function drawTranscript(bytes) {
 }
 
 function draw(t) {
-  $("exit-status").textContent = "Exit status " + t.status + ", " + t.transcript.length + " bytes. ";
+  $("exit-status").textContent = "Exit status " + t.status + ", " + count(t.transcript.length, "byte") + ". ";
   drawTranscript(t.transcript);
   const note = new TextDecoder().decode(Uint8Array.from(t.note));
   $("stderr").textContent = note === "" ? "(nothing)" : note.replace(/\n$/, "");
