@@ -294,6 +294,9 @@ test("decrypting a ciphertext typed in hex: the program's decryption, and the co
   // Decryption's stages: the console prints its keystream passes (dumps 8 to 12).
   check(JSON.stringify(await paneBytes(page)) === JSON.stringify(run.bytes), "the pane shows the console's run of the recovered line");
   check((await text(page, "#direction-said")).startsWith("The console's run of the recovered text, \u201cNibbles!\u201d"), await text(page, "#direction-said"));
+  // The worksheet and other scripts get the recovered text, which the console encrypts back.
+  const given = await page.evaluate(() => Array.from(window.nibringPage.currentInput().lineBytes));
+  check(JSON.stringify(given) === JSON.stringify(utf8(line)), "currentInput gives the recovered line: " + given);
   for (const [stage, dump] of [[6, 9], [10, 12]]) {
     await atStage(page, link, stage);
     check(JSON.stringify(await stageBytes(page)) === JSON.stringify(d[dump]), "stage " + stage + " is the console's decryption dump");

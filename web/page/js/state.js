@@ -50,8 +50,10 @@ export function addView(view) {
 }
 
 // The key line and the text line as a terminal sends them, newlines left out.
+// Decrypting, the text is the recovered one, which the console encrypts back.
 export function currentInput() {
-  return { keyBytes: encoder.encode(state.key), lineBytes: Uint8Array.from(state.bytes) };
+  const decrypted = state.direction === "decrypt" && state.trace && state.trace.recovered;
+  return { keyBytes: encoder.encode(state.key), lineBytes: Uint8Array.from(decrypted || state.bytes) };
 }
 
 // While predicting, the selected position's result stays hidden until guessed.
