@@ -45,9 +45,18 @@ function drawSchedule(t) {
   drawTables(t, null);
 }
 
+// The entry a step used ({ table: "F" or "B", x }) marked in the tables, or none.
+export function markTable(used) {
+  const old = document.querySelector("#tables td.used");
+  const now = used && document.querySelector('#tables td[data-entry="' + used.table + used.x + '"]');
+  if (old === now) return;
+  if (old) { old.classList.remove("used"); old.removeAttribute("aria-current"); }
+  if (now) { now.classList.add("used"); now.setAttribute("aria-current", "true"); }
+}
+
 // Both tables in two halves, so they never need sideways room; the entry a
 // step used ({ table: "F" or "B", x }) is marked.
-export function drawTables(t, used) {
+function drawTables(t, used) {
   let html = "";
   for (const half of [0, 8]) {
     html += '<table><caption class="sr">Forward and backward tables, x from ' + hex1(half) + " to " + hex1(half + 7) + '</caption><tr><th scope="col">x</th>';
@@ -57,7 +66,7 @@ export function drawTables(t, used) {
       html += '<tr><th scope="row">' + name + "</th>";
       for (let x = half; x < half + 8; ++x) {
         const mark = used && used.table === which && used.x === x;
-        html += "<td" + (mark ? ' class="used" aria-current="true"' : "") + ">" + hex1(tab[x]) + "</td>";
+        html += '<td data-entry="' + which + x + '"' + (mark ? ' class="used" aria-current="true"' : "") + ">" + hex1(tab[x]) + "</td>";
       }
       html += "</tr>";
     }
