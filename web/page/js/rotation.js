@@ -3,7 +3,7 @@
 // the turn in motion.
 import { addView, state } from "./state.js";
 import { stepsOf } from "./trace.js";
-import { $, bin, fromHtml, patchList, setClass, setText } from "./util.js";
+import { $, bin, patchList, setClass, setText } from "./util.js";
 
 let drawnHead = "";
 
@@ -27,7 +27,7 @@ function drawRotation(t, i) {
   const cls = (cross, seam) => (cross ? (seam ? "seam" : "cross") : "stay");
   // Written as one number, the highest position at the left: a right turn moves every pair one place right.
   patchList(box.lastChild, m,
-    () => fromHtml('<span class="rot"><span class="pos"></span><span class="bits"><span></span><span></span></span><span class="arrow">↓</span><span class="bits"><span></span><span></span></span></span>'),
+    () => '<span class="rot"><span class="pos"></span><span class="bits"><span></span><span></span></span><span class="arrow">↓</span><span class="bits"><span></span><span></span></span></span>',
     (rot, j) => {
       const k = m - 1 - j;
       // Right turn: the low pair of k leaves for k - 1 (the seam at k = 0); the high pair of k comes from k + 1.

@@ -4,6 +4,7 @@ import { addView, state } from "./state.js";
 import { $, hex1, svgEl } from "./util.js";
 
 let drawnFor = null; // the key used the schedule shows: a new line leaves it as drawn
+let looking = false;  // a draw is focused or pointed at
 
 function drawSchedule(t) {
   $("key-used-decimal").innerHTML = "Key used " + t.keyUsed + " (hex) = " + t.keyUsedDecimal +
@@ -88,7 +89,8 @@ export function markDraws() {
     if (current) li.setAttribute("aria-current", "step");
     else li.removeAttribute("aria-current");
   });
-  if (!document.querySelector("#draws li:focus, #draws li:hover")) showBuilt(builtNow());
+  // A draw pointed at or focused shows its own ring; asking the document for :hover would force a layout.
+  if (!looking) showBuilt(builtNow());
 }
 
 // The cycle ring with only its first places drawn: the newest one marked.
@@ -104,11 +106,12 @@ addView({
   name: "schedule",
   mount() {
     const draws = $("draws");
-    const built = (e) => { const li = e.target.closest("li[data-upto]"); if (li) showBuilt(Number(li.dataset.upto)); };
+    const built = (e) => { const li = e.target.closest("li[data-upto]"); if (li) { looking = true; showBuilt(Number(li.dataset.upto)); } };
+    const done = () => { looking = false; showBuilt(builtNow()); };
     draws.addEventListener("focusin", built);
     draws.addEventListener("mouseover", built);
-    draws.addEventListener("focusout", () => showBuilt(builtNow()));
-    draws.addEventListener("mouseleave", () => showBuilt(builtNow()));
+    draws.addEventListener("focusout", done);
+    draws.addEventListener("mouseleave", done);
   },
   draw(changes) {
     const t = state.trace;

@@ -3,7 +3,7 @@
 // the encryption stage it gives back.
 import { addView, state } from "./state.js";
 import { bitShare, differing, stageLabel, stageTitle } from "./trace.js";
-import { $, bin, count, el, fromHtml, hex1, hex2, patchList, sayWhenSettled, setAttr, setClass, setText } from "./util.js";
+import { $, bin, count, el, hex1, hex2, patchList, sayWhenSettled, setAttr, setClass, setText } from "./util.js";
 
 const GLOSS = (id, word) => '<a href="#g-' + id + '">' + word + "</a>";
 
@@ -81,7 +81,7 @@ function drawRing(s, changed, differs) {
   const hideAll = predicting(s);
   const ring = $("ring");
   patchList(ring, s.ring.length,
-    (k) => fromHtml('<span class="cell"><button type="button" data-k="' + k + '"></button><span class="pos" aria-hidden="true">' + k + "</span></span>"),
+    (k) => '<span class="cell"><button type="button" data-k="' + k + '"></button><span class="pos" aria-hidden="true">' + k + "</span></span>",
     (cell, k) => {
       const cls = ["cell"];
       if (changed.has(k)) cls.push("changed");
@@ -101,7 +101,7 @@ function drawRing(s, changed, differs) {
 
 function drawBytes(s, differs) {
   patchList($("stage-bytes"), s.bytes.length,
-    (i) => fromHtml('<span class="byte"><span class="b"></span><span class="pos" aria-hidden="true">' + i + "</span></span>"),
+    (i) => '<span class="byte"><span class="b"></span><span class="pos" aria-hidden="true">' + i + "</span></span>",
     (cell, i) => {
       const d = differs && (differs.has(2 * i) || differs.has(2 * i + 1));
       setClass(cell, d ? "byte differs" : "byte");

@@ -1,7 +1,7 @@
 // A keystream stage's stream: the value XORed into every position, the
 // nibble before the pass XOR the nibble after it.
 import { addView, state } from "./state.js";
-import { $, fromHtml, hex1, patchList, setClass, setText } from "./util.js";
+import { $, hex1, patchList, setClass, setText } from "./util.js";
 
 function drawStream(t, i) {
   const box = $("stream");
@@ -13,7 +13,7 @@ function drawStream(t, i) {
       '<div class="nibbles walkrow" role="group" aria-labelledby="stream-title"></div>';
   }
   patchList(box.lastChild, s.ring.length,
-    (k) => fromHtml('<span class="cell"><span class="v"></span><span class="pos">' + k + "</span></span>"),
+    (k) => '<span class="cell"><span class="v"></span><span class="pos">' + k + "</span></span>",
     (cell, k) => {
       setClass(cell, k === state.k ? "cell current" : "cell");
       setText(cell.firstChild, k === 0 ? "–" : hex1(before[k] ^ s.ring[k]));

@@ -38,16 +38,18 @@ export function sayWhenSettled(id, text, now) {
   settleTimers[id] = setTimeout(() => { $(id).textContent = text; }, SETTLE_MS);
 }
 
-// Brings box's children up to n made by make(i) (all anew when the count
-// changes), then update(child, i) on each: a redraw touches only what changed,
-// so that a step lays out a few cells, not the whole row.
+// Brings box's children up to n, each made from the HTML make(i) returns (all
+// anew, in one parse, when the count changes), then update(child, i) on each:
+// a redraw touches only what changed, so that a step lays out a few cells,
+// not the whole row.
 export function patchList(box, n, make, update) {
   if (box.children.length !== n) {
-    const all = document.createDocumentFragment();
-    for (let i = 0; i < n; ++i) all.appendChild(make(i));
-    box.replaceChildren(all);
+    let html = "";
+    for (let i = 0; i < n; ++i) html += make(i);
+    box.innerHTML = html;
   }
-  for (let i = 0; i < n; ++i) update(box.children[i], i);
+  const cells = box.children;
+  for (let i = 0; i < n; ++i) update(cells[i], i);
 }
 
 // An element's text, class or attribute, set only when it differs.
@@ -60,9 +62,3 @@ export function setText(e, text) {
 export function setClass(e, cls) { if (e.className !== cls) e.setAttribute("class", cls); }
 export function setAttr(e, name, value) { if (e.getAttribute(name) !== value) e.setAttribute(name, value); }
 
-// An element made from HTML text.
-export function fromHtml(html) {
-  const t = document.createElement("template");
-  t.innerHTML = html;
-  return t.content.firstElementChild;
-}

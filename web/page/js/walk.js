@@ -8,7 +8,7 @@ import { markTable } from "./schedule.js";
 import { nibbleText } from "./stage.js";
 import { addView, hidden, state } from "./state.js";
 import { stepsOf, walkOrder } from "./trace.js";
-import { $, bin, fromHtml, hex1, hex2, patchList, setClass, setText } from "./util.js";
+import { $, bin, hex1, hex2, patchList, setClass, setText } from "./util.js";
 
 // hex always, as the tables show it; the bits beside it in the binary view
 const hex = (v) => v.toString(16) + (state.view === "bin" ? " = " + bin(v, 4) : "");
@@ -165,7 +165,7 @@ function drawWalk(t, i) {
   if (head.innerHTML !== drawn.head) head.innerHTML = drawn.head;
   row.classList.toggle("bin", state.view === "bin");
   patchList(row, drawn.cells.length,
-    (j) => fromHtml('<span class="cell"><span class="v"></span><span class="pos">' + j + "</span></span>"),
+    (j) => '<span class="cell"><span class="v"></span><span class="pos">' + j + "</span></span>",
     (cell, j) => { setClass(cell, drawn.cells[j][0]); setText(cell.firstChild, drawn.cells[j][1]); });
   detail.innerHTML = drawn.detail;
   box.classList.toggle("on", k !== null);
