@@ -2,15 +2,18 @@
 #include "module.hpp"
 #include "text_marks.hpp"
 
+#include <charconv>
 #include <cstdio>
 
 namespace nibring::web {
 namespace {
 
+// to_chars, not snprintf: a long line's trace is some fifteen thousand
+// numbers, and snprintf's format parsing made up most of the page's recompute.
 void number(std::string& out, long long v) {
     char digits[24];
-    std::snprintf(digits, sizeof digits, "%lld", v);
-    out += digits;
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out.append(digits, end);
 }
 
 // The key as the console writes it: uppercase hex, zero-padded to width.
@@ -148,7 +151,9 @@ void radices_and_weights(std::string& json, const std::vector<draw>& draws) {
 } // namespace
 
 std::string to_json(const trace& t, const transcript& out) {
-    std::string json = "{";
+    std::string json;
+    json.reserve(64 * 1024);
+    json += '{';
     field(json, "status");
     number(json, out.status);
     field(json, "transcript");

@@ -160,6 +160,12 @@ async function openPage(fragment = "") {
   return page;
 }
 
+// The page's address once the page has written its link (a task after the redraw).
+async function urlOf(page) {
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+  return page.url();
+}
+
 // Clicks as a user does: the element scrolled into view and drawn first, since
 // the page's heavy views lay out only near the screen.
 async function click(page, selector) {
@@ -391,7 +397,8 @@ test("one timeline: Step and Back cross the draws, every stage and the turns; th
   for (let i = 0; i < places.length; ++i) {
     if (i > 0) await page.keyboard.press(".");
     const p = places[i];
-    const seen = await page.evaluate(() => ({
+    const seen = await page.evaluate(async () => ({
+      wait: await new Promise((resolve) => setTimeout(resolve, 0)), // the link is written a task after the redraw
       counter: document.getElementById("counter").textContent,
       scrub: document.getElementById("scrub").value,
       stage: Number(document.querySelector('#timeline [aria-current="step"]').dataset.stage),
@@ -422,7 +429,7 @@ test("one timeline: Step and Back cross the draws, every stage and the turns; th
   check((await currentStage(page)) === 8 && (await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === "3", "the slider goes to stage 8, position 3");
   for (const [fragment, want] of [["&stage=2&nibble=5", { phase: "position", stage: 2, k: 5 }], ["&stage=7", { phase: "stage", stage: 7 }], ["&stage=9&nibble=0", { phase: "position", stage: 9, k: 0 }], ["", { phase: "stage", stage: 0 }]]) {
     const old = await openPage("#key=" + key + "&line=" + line + fragment);
-    check((await old.$eval("#counter", (e) => e.textContent)) === "step " + stepOf(8, want) + " of " + places.length && old.url().endsWith("&step=" + stepOf(8, want)), fragment + ": opens at " + (await old.$eval("#counter", (e) => e.textContent)));
+    check((await old.$eval("#counter", (e) => e.textContent)) === "step " + stepOf(8, want) + " of " + places.length && (await urlOf(old)).endsWith("&step=" + stepOf(8, want)), fragment + ": opens at " + (await old.$eval("#counter", (e) => e.textContent)));
     await old.close();
   }
   // Retyping the line keeps the place: a line too short for a moment does not lose it.
@@ -492,9 +499,9 @@ test("stepping a pass one position at a time shows what each step read and wrote
     check(/current/.test(walk[k].cls) && /left/.test(walk[(k + enc.length - 1) % enc.length].cls) && /right/.test(walk[(k + 1) % enc.length].cls), label + ": marks on the walk row");
   }
   // The step shown is part of the link, counted over the whole run.
-  check(page.url().endsWith("&step=" + stepOf(36, { phase: "position", stage: 2, k: 35 })), "step in the fragment: " + page.url());
+  check((await urlOf(page)).endsWith("&step=" + stepOf(36, { phase: "position", stage: 2, k: 35 })), "step in the fragment: " + (await urlOf(page)));
   check(/The pass's last position\. Next: the whole ring turns right by 2 bits/.test(await page.$eval("#place-said", (e) => e.textContent)), "the pass's end says what comes next: " + (await page.$eval("#place-said", (e) => e.textContent)));
-  const linked = await openPage(page.url().slice(page.url().indexOf("#")));
+  const linked = await openPage((await urlOf(page)).slice((await urlOf(page)).indexOf("#")));
   check(JSON.stringify(await stepValues(linked)) === JSON.stringify(await stepValues(page)), "the link shows the same step");
   await linked.close();
   // Step goes on past the pass's end: the turn, then the next stage.
@@ -597,6 +604,32 @@ test("everything about the selected position in one place: the turn, the table's
   await page.close();
 });
 
+test("no view stays stale: an edit at the top redraws the views below the fold before they are seen, and none is empty to a screen reader", async () => {
+  const key = "0123456789";
+  const long = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
+  const page = await openPage("#key=" + key + "&line=" + encodeURIComponent(long) + "&stage=2&nibble=3");
+  await page.setViewport({ width: 1280, height: 700 });
+  await page.evaluate(() => scrollTo(0, 0));
+  // Typed at the top, far from the step panel; it is read without scrolling to it.
+  for (const line of ["The quick brown fox", "Another line, typed over the first one"]) {
+    await setField(page, "line", line);
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 700)));
+    const want = native(stdinOf(key, utf8(line)));
+    const enc = substitution(ringOf(dumpsOf(want.bytes)[1]), tablesOf(want.bytes).F);
+    const rows = await page.$$eval("#walk dl.step dt", (dts) => Object.fromEntries(dts.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
+    check(first(rows["the nibble x"] || "") === enc[3].x && first(rows["written into position 3"] || "") === enc[3].out && first(rows["the sum (r + (l XOR x)) mod 16"] || "") === enc[3].index,
+      JSON.stringify(line) + ": the step panel below the fold shows this run's step: " + JSON.stringify(rows));
+    const stream = await page.$eval("#rotation .rot", (r) => r.querySelector(".pos").textContent);
+    check(stream === String(2 * utf8(line).length - 1), JSON.stringify(line) + ": the rotation below the fold is this line's: it starts at position " + stream);
+    for (const id of ["walk", "rotation", "ring-drawn"]) {
+      const tree = await page.accessibility.snapshot({ root: await page.$("#" + id), interestingOnly: false });
+      const words = JSON.stringify(tree || {});
+      check(tree && words.length > 200, JSON.stringify(line) + ": the accessibility tree holds #" + id + ": " + words.slice(0, 120));
+    }
+  }
+  await page.close();
+});
+
 test("the rotation is drawn bit by bit, with the pairs that cross a nibble edge and the seam", async () => {
   const key = "-42";
   const bytes = [0x00, 0xff, 0x10, 0xef, 0x7f, 0x80, 0xaa, 0x55];
@@ -655,7 +688,7 @@ test("a keystream stage shows the stream value at every position, as the forward
   await click(page, '#stage-text a[href="#g-morv"]');
   check(await page.evaluate(() => document.activeElement.id === "g-morv"), "the word's link moves to the glossary");
   check(/“Morv” is only the label the console prints/.test(await page.$eval("#g-morv + dd", (e) => e.textContent)), "the glossary says what Morv is");
-  check(page.url().endsWith("&step=" + stepOf(34, { phase: "stage", stage: 1 })), "a glossary link keeps the view in the fragment: " + page.url());
+  check((await urlOf(page)).endsWith("&step=" + stepOf(34, { phase: "stage", stage: 1 })), "a glossary link keeps the view in the fragment: " + (await urlOf(page)));
   await page.close();
 });
 
@@ -665,7 +698,7 @@ test("a link opens the same view", async () => {
   await setField(page, "line", "Grüße, ring! ☺");
   await page.select("#view", "bin");
   for (let i = 0; i < 4; ++i) await click(page, "#next");
-  const url = page.url();
+  const url = (await urlOf(page));
   check(url.endsWith("#key=0x9f3C5a0E17&line=Gr%C3%BC%C3%9Fe%2C%20ring!%20%E2%98%BA&step=" + stepOf(36, { phase: "stage", stage: 4 }) + "&view=bin"), "fragment: " + url);
   const view = await page.$$eval("#stage-bytes .b", (s) => s.map((x) => x.textContent).join(" "));
   const again = await openPage(url.slice(url.indexOf("#")));
@@ -678,7 +711,7 @@ test("a link opens the same view", async () => {
   await again.close();
   // Any bytes go in the fragment as hex=.
   await setField(page, "hex", "00 0d 0a ff 41 42");
-  check(/#key=0x9f3C5a0E17&hex=000d0aff4142&step=/.test(page.url()), "hex fragment: " + page.url());
+  check(/#key=0x9f3C5a0E17&hex=000d0aff4142&step=/.test((await urlOf(page))), "hex fragment: " + (await urlOf(page)));
   const third = await openPage("#key=0x9f3C5a0E17&hex=000d0aff4142");
   sameBytes(await downloadBytes(third), native(stdinOf("0x9f3C5a0E17", [0, 13, 10, 255, 65, 66])).bytes, "hex link");
   await third.close();
@@ -775,6 +808,7 @@ test("download hands out the console's exact bytes, control bytes included", asy
 
 test("the print stylesheet prints the schedule and every stage", async () => {
   const page = await openPage("#key=0123456789&line=abcd");
+  await page.evaluate(() => window.dispatchEvent(new Event("beforeprint")));
   await page.emulateMediaType("print");
   const shown = await page.evaluate(() => {
     const visible = (id) => getComputedStyle(document.getElementById(id)).display !== "none";

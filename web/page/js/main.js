@@ -24,6 +24,7 @@ function drawView(view, changes) {
     const wait = pending[view.name] || (pending[view.name] = new Set());
     for (const c of changes) wait.add(c);
     if (view.away) view.away(changes);
+    drawSoon();
     return;
   }
   delete pending[view.name];
@@ -38,6 +39,15 @@ export function redraw(kinds, settled) {
   if (changes.has("run") || changes.has("flip")) flipRun();
   for (const view of views) drawView(view, changes);
   writeFragment();
+}
+
+// A view put off is drawn once the frame is done, before it can be scrolled to, so that
+// no view stays stale, for the eye or in the accessibility tree.
+let soon = null;
+function drawSoon() {
+  if (soon !== null) return;
+  const idle = window.requestIdleCallback || ((f) => setTimeout(f, 50));
+  soon = idle(() => { soon = null; drawPending(); }, { timeout: 300 });
 }
 
 // Every view drawn that waits for the screen: print shows them all.
@@ -73,9 +83,17 @@ function fillFields() {
   $("flip-bit").value = String(state.flip.bit);
 }
 
+// The link is written once the redraw is done, in a task of its own: replaceState
+// costs a trip to the browser, which a step need not wait for.
+let fragmentDue = false;
 function writeFragment() {
-  const fragment = linkOf(state);
-  if (location.hash !== fragment) history.replaceState(null, "", fragment);
+  if (fragmentDue) return;
+  fragmentDue = true;
+  setTimeout(() => {
+    fragmentDue = false;
+    const fragment = linkOf(state);
+    if (location.hash !== fragment) history.replaceState(null, "", fragment);
+  }, 0);
 }
 
 function readFragment() {

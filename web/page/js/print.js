@@ -11,4 +11,10 @@ function drawPrintStages(t) {
   $("print-stages").innerHTML = html + "</table>";
 }
 
-addView({ name: "print", draw(changes) { if (changes.has("run")) drawPrintStages(state.trace); } });
+// Drawn for print alone: on screen it is never seen, so a new run only marks it stale.
+let stale = true;
+addView({
+  name: "print",
+  mount() { window.addEventListener("beforeprint", () => { if (stale) { drawPrintStages(state.trace); stale = false; } }); },
+  draw(changes) { if (changes.has("run")) stale = true; },
+});

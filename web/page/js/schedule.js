@@ -4,6 +4,7 @@ import { addView, state } from "./state.js";
 import { $, hex1, svgEl } from "./util.js";
 
 let drawnFor = null; // the key used the schedule shows: a new line leaves it as drawn
+let looking = false;  // a draw is focused or pointed at
 
 function drawSchedule(t) {
   $("key-used-decimal").innerHTML = "Key used " + t.keyUsed + " (hex) = " + t.keyUsedDecimal +
@@ -45,9 +46,18 @@ function drawSchedule(t) {
   drawTables(t, null);
 }
 
+// The entry a step used ({ table: "F" or "B", x }) marked in the tables, or none.
+export function markTable(used) {
+  const old = document.querySelector("#tables td.used");
+  const now = used && document.querySelector('#tables td[data-entry="' + used.table + used.x + '"]');
+  if (old === now) return;
+  if (old) { old.classList.remove("used"); old.removeAttribute("aria-current"); }
+  if (now) { now.classList.add("used"); now.setAttribute("aria-current", "true"); }
+}
+
 // Both tables in two halves, so they never need sideways room; the entry a
 // step used ({ table: "F" or "B", x }) is marked.
-export function drawTables(t, used) {
+function drawTables(t, used) {
   let html = "";
   for (const half of [0, 8]) {
     html += '<table><caption class="sr">Forward and backward tables, x from ' + hex1(half) + " to " + hex1(half + 7) + '</caption><tr><th scope="col">x</th>';
@@ -57,7 +67,7 @@ export function drawTables(t, used) {
       html += '<tr><th scope="row">' + name + "</th>";
       for (let x = half; x < half + 8; ++x) {
         const mark = used && used.table === which && used.x === x;
-        html += "<td" + (mark ? ' class="used" aria-current="true"' : "") + ">" + hex1(tab[x]) + "</td>";
+        html += '<td data-entry="' + which + x + '"' + (mark ? ' class="used" aria-current="true"' : "") + ">" + hex1(tab[x]) + "</td>";
       }
       html += "</tr>";
     }
@@ -79,7 +89,8 @@ export function markDraws() {
     if (current) li.setAttribute("aria-current", "step");
     else li.removeAttribute("aria-current");
   });
-  if (!document.querySelector("#draws li:focus, #draws li:hover")) showBuilt(builtNow());
+  // A draw pointed at or focused shows its own ring; asking the document for :hover would force a layout.
+  if (!looking) showBuilt(builtNow());
 }
 
 // The cycle ring with only its first places drawn: the newest one marked.
@@ -95,11 +106,12 @@ addView({
   name: "schedule",
   mount() {
     const draws = $("draws");
-    const built = (e) => { const li = e.target.closest("li[data-upto]"); if (li) showBuilt(Number(li.dataset.upto)); };
+    const built = (e) => { const li = e.target.closest("li[data-upto]"); if (li) { looking = true; showBuilt(Number(li.dataset.upto)); } };
+    const done = () => { looking = false; showBuilt(builtNow()); };
     draws.addEventListener("focusin", built);
     draws.addEventListener("mouseover", built);
-    draws.addEventListener("focusout", () => showBuilt(builtNow()));
-    draws.addEventListener("mouseleave", () => showBuilt(builtNow()));
+    draws.addEventListener("focusout", done);
+    draws.addEventListener("mouseleave", done);
   },
   draw(changes) {
     const t = state.trace;

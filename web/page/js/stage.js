@@ -4,7 +4,7 @@
 import { markName } from "./marks.js";
 import { addView, state } from "./state.js";
 import { bitShare, differing, stageLabel, stageTitle } from "./trace.js";
-import { $, bin, count, el, esc, hex1, hex2, sayWhenSettled } from "./util.js";
+import { $, bin, count, el, hex1, hex2, patchList, sayWhenSettled, setAttr, setClass, setText } from "./util.js";
 
 const GLOSS = (id, word) => '<a href="#g-' + id + '">' + word + "</a>";
 
@@ -81,29 +81,34 @@ export const predicting = (s) => state.predict && (s.kind === "pass" || s.kind =
 
 function drawRing(s, changed, differs) {
   const hideAll = predicting(s);
-  let html = "";
-  s.ring.forEach((v, k) => {
-    const cls = ["cell"];
-    if (changed.has(k)) cls.push("changed");
-    if (differs && differs.has(k)) cls.push("differs");
-    const selected = state.k === k;
-    if (selected) cls.push("selected");
-    const shown = hideAll ? "?" : nibbleText(v);
-    const label = shown + ", position " + k + (changed.has(k) ? ", changed" : "") + (differs && differs.has(k) ? ", differs in the flipped run" : "");
-    html += '<span class="' + cls.join(" ") + '"><button type="button" data-k="' + k + '" tabindex="' + (selected || (state.k === null && k === 0) ? 0 : -1) +
-      '" aria-pressed="' + selected + '" aria-label="' + label + '">' + shown + '</button><span class="pos" aria-hidden="true">' + k + "</span></span>";
-  });
-  $("ring").innerHTML = html;
-  $("ring").classList.toggle("bin", state.view === "bin");
+  const ring = $("ring");
+  patchList(ring, s.ring.length,
+    (k) => '<span class="cell"><button type="button" data-k="' + k + '"></button><span class="pos" aria-hidden="true">' + k + "</span></span>",
+    (cell, k) => {
+      const cls = ["cell"];
+      if (changed.has(k)) cls.push("changed");
+      if (differs && differs.has(k)) cls.push("differs");
+      const selected = state.k === k;
+      if (selected) cls.push("selected");
+      setClass(cell, cls.join(" "));
+      const b = cell.firstChild;
+      const shown = hideAll ? "?" : nibbleText(s.ring[k]);
+      setText(b, shown);
+      setAttr(b, "tabindex", selected || (state.k === null && k === 0) ? "0" : "-1");
+      setAttr(b, "aria-pressed", String(selected));
+      setAttr(b, "aria-label", shown + ", position " + k + (changed.has(k) ? ", changed" : "") + (differs && differs.has(k) ? ", differs in the flipped run" : ""));
+    });
+  ring.classList.toggle("bin", state.view === "bin");
 }
 
 function drawBytes(s, differs) {
-  let html = "";
-  s.bytes.forEach((b, i) => {
-    const d = differs && (differs.has(2 * i) || differs.has(2 * i + 1));
-    html += '<span class="byte' + (d ? " differs" : "") + '"><span class="b">' + esc(byteText(b)) + '</span><span class="pos" aria-hidden="true">' + i + "</span></span>";
-  });
-  $("stage-bytes").innerHTML = html;
+  patchList($("stage-bytes"), s.bytes.length,
+    (i) => '<span class="byte"><span class="b"></span><span class="pos" aria-hidden="true">' + i + "</span></span>",
+    (cell, i) => {
+      const d = differs && (differs.has(2 * i) || differs.has(2 * i + 1));
+      setClass(cell, d ? "byte differs" : "byte");
+      setText(cell.firstChild, byteText(s.bytes[i]));
+    });
 }
 
 // Which text the ring holds: a pass's stage is the text after its 2-bit turn.
@@ -123,6 +128,8 @@ export function announceStage(now) {
     (differs ? "; " + differs.size + " differ in the flipped run" : "") + "." + (state.k !== null ? " Position " + state.k + " selected." : ""), now);
 }
 
+let drawnStage = -1;
+
 function drawStage(changes) {
   const t = state.trace;
   if (changes.has("run") || changes.has("flip")) drawStageBar(t);
@@ -140,15 +147,17 @@ function drawStage(changes) {
   const i = state.stage;
   const s = t.stages[i];
   const differs = differing(t, state.flipped && state.flipped.trace, i);
-  $("stage-text").innerHTML = stageParagraph(t, i);
+  const newStage = changes.has("run") || drawnStage !== i;
+  drawnStage = i;
+  if (newStage) $("stage-text").innerHTML = stageParagraph(t, i);
   if (!state.playing) announceStage(changes.settled);
   $("stages").classList.toggle("predicting", predicting(s));
   drawBytes(s, differs);
   drawRing(s, new Set(s.changed), differs);
   $("ring-shows").textContent = ringShows(s, i);
   const lineup = $("lineup");
-  lineup.textContent = "";
-  if (s.decrypting) {
+  if (newStage) lineup.textContent = "";
+  if (newStage && s.decrypting) {
     const back = 10 - i;
     const same = t.stages[back].bytes.every((b, j) => b === s.bytes[j]);
     lineup.appendChild(el("span", { class: same ? "ok" : "bad" },

@@ -37,3 +37,28 @@ export function sayWhenSettled(id, text, now) {
   if (now) { $(id).textContent = text; return; }
   settleTimers[id] = setTimeout(() => { $(id).textContent = text; }, SETTLE_MS);
 }
+
+// Brings box's children up to n, each made from the HTML make(i) returns (all
+// anew, in one parse, when the count changes), then update(child, i) on each:
+// a redraw touches only what changed, so that a step lays out a few cells,
+// not the whole row.
+export function patchList(box, n, make, update) {
+  if (box.children.length !== n) {
+    let html = "";
+    for (let i = 0; i < n; ++i) html += make(i);
+    box.innerHTML = html;
+  }
+  const cells = box.children;
+  for (let i = 0; i < n; ++i) update(cells[i], i);
+}
+
+// An element's text, class or attribute, set only when it differs.
+export function setText(e, text) {
+  const node = e.firstChild;
+  // The text node kept and its value changed: cheaper for the layout than a new node.
+  if (node && node.nodeType === 3 && !node.nextSibling) { if (node.nodeValue !== text) node.nodeValue = text; }
+  else if (e.textContent !== text) e.textContent = text;
+}
+export function setClass(e, cls) { if (e.className !== cls) e.setAttribute("class", cls); }
+export function setAttr(e, name, value) { if (e.getAttribute(name) !== value) e.setAttribute(name, value); }
+

@@ -4,11 +4,11 @@
 // the 2-bit turn, a keystream pass's stream value, and with a flip on the
 // flipped run's values beside this run's. With predict on, what the question
 // asks stays hidden until it is answered (predict.js).
-import { drawTables } from "./schedule.js";
+import { markTable } from "./schedule.js";
 import { nibbleText } from "./stage.js";
 import { addView, hidden, state } from "./state.js";
 import { stepsOf, walkOrder } from "./trace.js";
-import { $, bin, hex1, hex2 } from "./util.js";
+import { $, bin, hex1, hex2, patchList, setClass, setText } from "./util.js";
 
 // hex always, as the tables show it; the bits beside it in the binary view
 const hex = (v) => v.toString(16) + (state.view === "bin" ? " = " + bin(v, 4) : "");
@@ -81,18 +81,20 @@ function drawPass(t, i, k, f) {
   const order = walkOrder(s, m);
   const at = k === null ? (state.phase === "turn" && !inverse ? m : -1) : order.indexOf(k);
   const start = inverse ? steps.map((st) => st.input) : before; // the walk starts from the turned ring in decryption
-  let cells = "";
+  const cells = [];
+  const rank = [];
+  order.forEach((j, r) => { rank[j] = r; });
   for (let j = 0; j < m; ++j) {
-    const done = at >= 0 && order.indexOf(j) < at;
+    const done = at >= 0 && rank[j] < at;
     const cls = ["cell", done ? "done" : "todo"];
     let value = done ? steps[j].out : start[j];
     if (j === k) { cls.push("current"); value = hidden(k) ? "?" : steps[j].out; }
     if (k !== null && j === (k + m - 1) % m) cls.push("left");
     if (k !== null && j === (k + 1) % m) cls.push("right");
-    cells += '<span class="' + cls.join(" ") + '"><span class="v">' + (typeof value === "number" ? nibbleText(value) : value) + '</span><span class="pos">' + j + "</span></span>";
+    cells.push([cls.join(" "), typeof value === "number" ? nibbleText(value) : value]);
   }
-  let html = "<h3>" + (inverse ? "The inverse pass" : "The pass") + (k === null ? "" : " at position " + k) + '</h3><div class="nibbles walkrow' + (state.view === "bin" ? " bin" : "") + '" aria-hidden="true">' + cells + "</div>";
-  html += '<p class="small legend"><span class="key-done">done</span> <span class="key-current">at work</span> <span class="key-left">left: ' +
+  const head = "<h3>" + (inverse ? "The inverse pass" : "The pass") + (k === null ? "" : " at position " + k) + "</h3>";
+  let html = '<p class="small legend"><span class="key-done">done</span> <span class="key-current">at work</span> <span class="key-left">left: ' +
     (inverse ? "not yet restored" : "the previous output") + '</span> <span class="key-right">right: ' + (inverse ? "restored" : "not yet replaced") + "</span></p>";
   if (k === null) {
     if (state.phase === "turn") {
@@ -101,8 +103,8 @@ function drawPass(t, i, k, f) {
     } else {
       html += '<p class="step">Select a nibble, press Step or Play to walk the pass one position at a time.</p>';
     }
-    drawTables(t, null);
-    return html;
+    markTable(null);
+    return { head, cells, detail: html };
   }
   const st = steps[k];
   const fs = fsteps ? fsteps[k] : null;
@@ -128,7 +130,7 @@ function drawPass(t, i, k, f) {
     }
     html += stepList(rows) + rowCopy("F", t.forward, hide ? null : st.index);
     html += '<p class="sr">Encryption pass ' + st.pass + ", position " + k + ": left neighbour " + hex(st.left) + ", right neighbour " + hex(st.right) + ", the nibble " + hex(st.input) + (hide ? "" : "; the sum " + hex(st.index)) + ".</p>";
-    drawTables(t, hide ? null : { table: "F", x: st.index });
+    markTable(hide ? null : { table: "F", x: st.index });
   } else {
     const prev = before[k];
     const prevLeft = before[(k + m - 1) % m];
@@ -144,22 +146,30 @@ function drawPass(t, i, k, f) {
       ["l XOR ((B[y] − r) mod 16), restored into position " + k, result, fresult, hide ? "" : "(the ring's value, stage " + i + ")"],
     ];
     html += stepList(rows) + rowCopy("B", t.backward, hide ? null : st.index);
-    drawTables(t, hide ? null : { table: "B", x: st.index });
+    markTable(hide ? null : { table: "B", x: st.index });
   }
-  return html;
+  return { head, cells, detail: html };
 }
 
 function drawWalk(t, i) {
   const s = t.stages[i];
   const k = state.k;
   const f = state.flipped && state.flipped.trace;
-  let html;
-  if (s.kind === "input") html = drawInput(s, k);
-  else if (s.kind === "keystream") html = drawKeystream(t, i, k, f);
-  else html = drawPass(t, i, k, f);
-  if (s.kind === "input" || s.kind === "keystream") drawTables(t, null);
-  $("walk").innerHTML = html;
-  $("walk").classList.toggle("on", k !== null);
+  let drawn;
+  if (s.kind === "input") drawn = { head: "", cells: [], detail: drawInput(s, k) };
+  else if (s.kind === "keystream") drawn = { head: "", cells: [], detail: drawKeystream(t, i, k, f) };
+  else drawn = drawPass(t, i, k, f);
+  if (s.kind === "input" || s.kind === "keystream") markTable(null);
+  const box = $("walk");
+  if (box.children.length !== 3) box.innerHTML = '<div class="walk-head"></div><div class="nibbles walkrow" aria-hidden="true"></div><div class="walk-detail"></div>';
+  const [head, row, detail] = box.children;
+  if (head.innerHTML !== drawn.head) head.innerHTML = drawn.head;
+  row.classList.toggle("bin", state.view === "bin");
+  patchList(row, drawn.cells.length,
+    (j) => '<span class="cell"><span class="v"></span><span class="pos">' + j + "</span></span>",
+    (cell, j) => { setClass(cell, drawn.cells[j][0]); setText(cell.firstChild, drawn.cells[j][1]); });
+  detail.innerHTML = drawn.detail;
+  box.classList.toggle("on", k !== null);
 }
 
 addView({
@@ -167,9 +177,9 @@ addView({
   element: "walk",
   draw() {
     const t = state.trace;
-    if (!t.stages.length) { $("walk").textContent = ""; $("walk").classList.remove("on"); return; }
+    if (!t.stages.length) { $("walk").textContent = ""; $("walk").classList.remove("on"); markTable(null); return; }
     drawWalk(t, state.stage);
   },
   // Put off while far from the screen: the table's mark must not stay on a step no longer shown.
-  away() { drawTables(state.trace, null); },
+  away() { markTable(null); },
 });
