@@ -52,5 +52,6 @@ addView({
     $("projector").addEventListener("change", () => { state.projector = $("projector").checked; page.redraw(["look"], true); });
     $("lesson-end").addEventListener("click", () => { state.lesson = null; page.redraw(["look"], true); });
   },
-  draw: drawLessons,
+  // A lesson or the projector changes with a link (a run) or a click (a look), never with a step.
+  draw(changes) { if (changes.has("run") || changes.has("look")) drawLessons(); },
 });
