@@ -49,7 +49,7 @@ std::span<const mark_range> marked_ranges() {
 }
 
 bool is_marked(char32_t cp) {
-    const auto after =
+    const auto* const after =
         std::upper_bound(MARKED.begin(), MARKED.end(), cp,
                          [](char32_t c, const mark_range& r) { return c < r.first; });
     return after != MARKED.begin() && cp <= (after - 1)->last;
