@@ -66,11 +66,11 @@ decrypt_run decrypt_page(std::string_view key_line, std::string_view ciphertext)
     t.key_used = key_used_of(t.key_entered);
 
     recorder r{&t};
-    run_context run = silent_context();
-    run.on_draw = record_draw;
-    run.user = &r;
+    run_context context = silent_context();
+    context.on_draw = record_draw;
+    context.user = &r;
     // Every key used lies in the window, which the schedule takes whole.
-    static_cast<void>(schedule_key(run, t.key_used));
+    static_cast<void>(schedule_key(context, t.key_used));
     t.remainder = remainder_table;
     t.forward = forward_table;
     t.backward = backward_table;
@@ -90,12 +90,12 @@ decrypt_run decrypt_page(std::string_view key_line, std::string_view ciphertext)
     std::copy(d.ciphertext.begin(), d.ciphertext.end(), text);
     trace decryption;
     recorder undoing{&decryption};
-    run.user = &undoing;
-    run.on_refusal = record_refusal;
-    run.on_stage = record_quietly<true>;
-    run.on_step = record_step;
+    context.user = &undoing;
+    context.on_refusal = record_refusal;
+    context.on_stage = record_quietly<true>;
+    context.on_step = record_step;
     const auto n = static_cast<std::uint32_t>(size);
-    if (decrypt_line(run, text, n).ended()) {
+    if (decrypt_line(context, text, n).ended()) {
         t.refused = true;
         t.refusal = decryption.refusal;
         return d;
@@ -106,9 +106,9 @@ decrypt_run decrypt_page(std::string_view key_line, std::string_view ciphertext)
     // stages lead up to the ciphertext, decryption's follow it.
     line_buffer again{};
     std::copy(d.recovered.begin(), d.recovered.end(), text_of(again));
-    run.user = &r;
-    run.on_stage = record_quietly<false>;
-    static_cast<void>(encrypt_line(run, text_of(again), n));
+    context.user = &r;
+    context.on_stage = record_quietly<false>;
+    static_cast<void>(encrypt_line(context, text_of(again), n));
     t.line = d.recovered;
     t.stages.insert(t.stages.end(), decryption.stages.begin() + 1, decryption.stages.end());
     t.steps.insert(t.steps.end(), decryption.steps.begin(), decryption.steps.end());

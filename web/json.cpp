@@ -12,7 +12,7 @@ namespace {
 // numbers, and snprintf's format parsing made up most of the page's recompute.
 void number(std::string& out, long long v) {
     char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    auto* const end = std::to_chars(digits, digits + sizeof digits, v).ptr;
     out.append(digits, end);
 }
 
@@ -152,7 +152,7 @@ void radices_and_weights(std::string& json, const std::vector<draw>& draws) {
 
 std::string to_json(const trace& t, const transcript& out) {
     std::string json;
-    json.reserve(64 * 1024);
+    json.reserve(std::size_t{64} * 1024);
     json += '{';
     field(json, "status");
     number(json, out.status);
