@@ -9,7 +9,8 @@ let drawnHead = "";
 
 function drawRotation(t, i) {
   const box = $("rotation");
-  box.classList.remove("turning", "left"); // a new drawing stands still until turned
+  // A new drawing stands still until turned; drawn late while the ring turns, it goes on turning.
+  if (state.phase !== "turn") box.classList.remove("turning", "left");
   const s = t.stages[i];
   if (!s || (s.kind !== "pass" && s.kind !== "inverse")) { box.textContent = ""; drawnHead = ""; return; }
   const steps = stepsOf(t, s);
