@@ -63,4 +63,6 @@ addView({
   element: "rotation",
   mount() { $("rotation").addEventListener("click", (e) => { if (e.target.id === "turn") turn(); }); },
   draw() { drawRotation(state.trace, state.stage); },
+  // Put off while far from the screen, it still stops turning once the turn is passed.
+  away() { if (state.phase !== "turn") $("rotation").classList.remove("turning", "left"); },
 });
