@@ -37,11 +37,12 @@ const inputs = {
 };
 // The states, each with its link (the older stage= and nibble= form, which both pages read), its window and where it is scrolled.
 const heavy = (stage, k) => "#key=0123456789&line=" + encodeURIComponent(LONG) + "&stage=" + stage + "&nibble=" + k + "&flip=text:5";
+// An edit retypes the state's own line, its last character changed and back.
 const states = [
-  { name: "light: 4-byte line, stage 0, 1280x900 at the top", fragment: "#key=0123456789&line=abcd", height: 900, at: null },
-  { name: "heavy: 80-byte line, pass 1 stepped, flip on, 1280x6000", fragment: heavy(2, 40), height: 6000, at: null },
-  { name: "heavy: 80-byte line, stage 8 stepped, flip on, 1280x6000", fragment: heavy(8, 100), height: 6000, at: null },
-  ...["walk", "rotation", "ring-drawn", "flip", "transcript"].map((id) => ({ name: "heavy: stage 8 stepped, flip on, 1280x900 scrolled to #" + id, fragment: heavy(8, 100), height: 900, at: id })),
+  { name: "light: 4-byte line, stage 0, 1280x900 at the top", fragment: "#key=0123456789&line=abcd", line: "abcd", height: 900, at: null },
+  { name: "heavy: 80-byte line, pass 1 stepped, flip on, 1280x6000", fragment: heavy(2, 40), line: LONG, height: 6000, at: null },
+  { name: "heavy: 80-byte line, stage 8 stepped, flip on, 1280x6000", fragment: heavy(8, 100), line: LONG, height: 6000, at: null },
+  ...["walk", "rotation", "ring-drawn", "flip", "transcript"].map((id) => ({ name: "heavy: stage 8 stepped, flip on, 1280x900 scrolled to #" + id, fragment: heavy(8, 100), line: LONG, height: 900, at: id })),
 ];
 
 const pages = basePath ? [["A (this page)", pagePath], ["B (baseline)", basePath]] : [["this page", pagePath]];
@@ -76,7 +77,7 @@ async function readyMs(file, throttle) {
 
 // One kind of action, repeated: from the event to the page redrawn with its
 // layout forced, and to the next frame painted after it; medians.
-async function actionMs(page, kind) {
+async function actionMs(page, kind, line) {
   return page.evaluate(async (kind, count, long) => {
     const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
     const redraw = [], painted = [];
@@ -96,7 +97,7 @@ async function actionMs(page, kind) {
     }
     const mid = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
     return [mid(redraw), mid(painted)];
-  }, kind, ACTIONS, LONG);
+  }, kind, ACTIONS, line);
 }
 
 async function measureState(file, state, throttle) {
@@ -106,8 +107,8 @@ async function measureState(file, state, throttle) {
     if (at) document.getElementById(at).scrollIntoView({ block: "start" });
     await frame();
   }, state.at);
-  const edit = await actionMs(page, "edit");
-  const step = await actionMs(page, "step");
+  const step = await actionMs(page, "step", state.line);
+  const edit = await actionMs(page, "edit", state.line);
   await page.close();
   return { edit, step };
 }

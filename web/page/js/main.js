@@ -13,10 +13,17 @@ import { $, encoder, hexOf } from "./util.js";
 
 // ---- the views ---------------------------------------------------------------
 
-// A view with an element far from the screen (content-visibility: auto skips
-// it) is drawn once it comes near; until then its changes wait here.
+// A view whose element is far from the screen is drawn in the next idle moment,
+// or at once when it comes near; until then its changes wait here. An edit
+// typed at the top thus redraws within its frame only the views in sight.
 const skipped = {};
 const pending = {};
+const near = typeof IntersectionObserver === "function" ? new IntersectionObserver((entries) => {
+  for (const e of entries) {
+    skipped[e.target.id] = !e.isIntersecting;
+    if (e.isIntersecting) drawPendingOf(e.target.id);
+  }
+}, { rootMargin: "300px 0px" }) : null;
 
 function drawView(view, changes) {
   if (!view.draw) return;
@@ -58,12 +65,15 @@ function drawPending() {
   }
 }
 
-function watch(view) {
-  $(view.element).addEventListener("contentvisibilityautostatechange", (e) => {
-    skipped[view.element] = e.skipped;
+function drawPendingOf(element) {
+  for (const view of views) {
     const wait = pending[view.name];
-    if (!e.skipped && wait) { delete pending[view.name]; wait.settled = true; view.draw(wait); }
-  });
+    if (view.element === element && wait) { delete pending[view.name]; wait.settled = true; view.draw(wait); }
+  }
+}
+
+function watch(view) {
+  if (near) near.observe($(view.element));
 }
 
 // ---- the fields and the link ---------------------------------------------------

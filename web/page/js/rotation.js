@@ -11,7 +11,8 @@ const pairWords = (v) => bin(v >> 2, 2) + " " + bin(v & 3, 2);
 
 function drawRotation(t, i) {
   const box = $("rotation");
-  box.classList.remove("turning", "left"); // a new drawing stands still until turned
+  // A new drawing stands still until turned; drawn late while the ring turns, it goes on turning.
+  if (state.phase !== "turn") box.classList.remove("turning", "left");
   const s = t.stages[i];
   if (!s || (s.kind !== "pass" && s.kind !== "inverse")) { box.textContent = ""; drawnHead = ""; return; }
   const steps = stepsOf(t, s);
@@ -70,4 +71,6 @@ addView({
   element: "rotation",
   mount() { $("rotation").addEventListener("click", (e) => { if (e.target.id === "turn") turn(); }); },
   draw() { drawRotation(state.trace, state.stage); },
+  // Put off while far from the screen, it still stops turning once the turn is passed.
+  away() { if (state.phase !== "turn") $("rotation").classList.remove("turning", "left"); },
 });
