@@ -535,7 +535,7 @@ function build() {
   });
   ui.workers.value = String(navigator.hardwareConcurrency || 4);
   $("search-add-run").addEventListener("click", addRunPair);
-  $("search-files").addEventListener("change", (e) => addTranscripts(Array.from(e.target.files)));
+  $("search-files").addEventListener("change", async (e) => { await addTranscripts(Array.from(e.target.files)); e.target.value = ""; });
   box.addEventListener("dragover", (e) => e.preventDefault());
   box.addEventListener("drop", (e) => { e.preventDefault(); addTranscripts(Array.from(e.dataTransfer.files)); });
   ui.start.addEventListener("click", startSearch);
