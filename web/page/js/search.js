@@ -94,7 +94,7 @@ function workerMain() {
     _setTempRet0: () => {},
     _getTempRet0: () => 0,
   };
-  onmessage = async (e) => {
+  self.onmessage = async (e) => {
     const m = e.data;
     if (m.module) {
       const imports = {};
