@@ -65,6 +65,29 @@ struct candidate_draw {
     const std::uint32_t* pool; // valid only while the listener runs
 };
 
+// What the key read took, told once the key used is printed. line points
+// into the caller's memory input and is nullptr when the input is standard
+// input, whose bytes are not kept; size counts the bytes either way.
+struct key_read {
+    const std::uint8_t*
+        line;          // white space before the key, the key, the rest of its line; not its newline
+    std::size_t size;  // how many bytes of the input that is, a dropped carriage return included
+    bool took_digit;   // the read took a hex digit
+    std::int64_t read; // all 64 bits of the number read (0 without a digit)
+    std::int64_t entered; // the key entered, as " key entered is" prints it
+    std::int64_t used;    // the key used, as " key used is" prints it
+    const char* note;     // the note written on the notes beside the transcript, or nullptr
+};
+
+// The checks that can refuse a run.
+enum class check : std::uint8_t { cycle_too_short, cycle_not_closed, line_too_short };
+
+// A refused check and the words the run printed on the transcript for it.
+struct refusal {
+    check which;
+    const char* words;
+};
+
 struct run_context;
 
 // Listeners get the context first, so that they reach its user pointer and
@@ -72,10 +95,14 @@ struct run_context;
 // order they run: inverse pass 1 undoes pass 3) and 0 otherwise. The text is
 // shown, never changed, through them. A null listener hears nothing, and a
 // pass builds no step record when nobody listens to steps.
-using stage_listener = void (*)(run_context& run, stage at, unsigned pass,
-                                const std::uint8_t* text, int n);
+using stage_listener = void (*)(run_context& run, stage at, unsigned pass, const std::uint8_t* text,
+                                int n);
 using step_listener = void (*)(run_context& run, const substitution_step& step);
 using draw_listener = void (*)(run_context& run, const candidate_draw& draw);
+using key_listener = void (*)(run_context& run, const key_read& read);
+// The line as the line reader took it, told after its length is printed.
+using line_listener = void (*)(run_context& run, const std::uint8_t* text, int n);
+using refusal_listener = void (*)(run_context& run, const refusal& refused);
 
 // ---- Where the input comes from ------------------------------------------------
 
@@ -86,10 +113,12 @@ struct input_source {
     const std::uint8_t* data = nullptr; // memory input: size bytes that outlive the run
     std::size_t size = 0;
     std::size_t position = 0;
-    bool ended = false;   // every later read answers the end of input
-    int read_error = 0;   // errno of a failed read of standard input, else 0
-    int raw_pending = -2; // a raw byte read ahead after a carriage return
-    int peeked = -2;      // the character peek_char has looked at
+    bool ended = false;    // every later read answers the end of input
+    int read_error = 0;    // errno of a failed read of standard input, else 0
+    int raw_pending = -2;  // a raw byte read ahead after a carriage return
+    int peeked = -2;       // the character peek_char has looked at
+    int peeked_bytes = 0;  // how many source bytes the peeked character stands for
+    std::size_t taken = 0; // source bytes behind the characters taken so far
 };
 
 // ---- The context ---------------------------------------------------------------
@@ -109,6 +138,9 @@ struct run_context {
     stage_listener on_stage = nullptr;
     step_listener on_step = nullptr;
     draw_listener on_draw = nullptr;
+    key_listener on_key = nullptr;
+    line_listener on_line = nullptr;
+    refusal_listener on_refusal = nullptr;
 
     // The caller's own, for its listeners; the run never reads it.
     void* user = nullptr;
@@ -119,11 +151,15 @@ struct run_context {
     int write_error = 0;
 };
 
-// Prints message on the transcript, if there is one, and hands back the
-// status of a failed check. The end of the run flushes and reports the write.
-inline run_status fail(run_context& run, const char* message) {
+// Prints message on the transcript, if there is one, tells the refusal and
+// hands back the status of a failed check. The end of the run flushes and
+// reports the write.
+inline run_status fail(run_context& run, check which, const char* message) {
     if (run.transcript != nullptr) {
         std::fputs(message, run.transcript);
+    }
+    if (run.on_refusal != nullptr) {
+        run.on_refusal(run, {which, message});
     }
     return {CHECK_FAILED};
 }
@@ -141,9 +177,23 @@ inline void tell_draw(run_context& run, const candidate_draw& draw) {
     }
 }
 
+inline void tell_key(run_context& run, const key_read& read) {
+    if (run.on_key != nullptr) {
+        run.on_key(run, read);
+    }
+}
+
+inline void tell_line(run_context& run, const std::uint8_t* text, int n) {
+    if (run.on_line != nullptr) {
+        run.on_line(run, text, n);
+    }
+}
+
 // A context with no input, no transcript, no notes and no listeners: for
 // the schedule or the cipher on their own, on any thread, as long as the
 // tables it is given are the caller's own.
-constexpr run_context silent_context() { return {}; }
+constexpr run_context silent_context() {
+    return {};
+}
 
 } // namespace nibring

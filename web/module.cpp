@@ -42,7 +42,9 @@ struct recorder {
     int keystream_outs = 0;
 };
 
-recorder& of(run_context& run) { return *static_cast<recorder*>(run.user); }
+recorder& of(run_context& run) {
+    return *static_cast<recorder*>(run.user);
+}
 
 stage_view view_of(const trace& t, bool decrypting, stage at, unsigned pass,
                    const std::uint8_t* text, int n) {
@@ -90,31 +92,22 @@ void record_draw(run_context& run, const candidate_draw& d) {
                                 std::vector<std::uint32_t>(d.pool, d.pool + d.pool_size)});
 }
 
-int hex_value(char c) { return hex_digit(static_cast<unsigned char>(c)); }
-
-// The line as the run read it, from its hex dump: the third line after the
-// count " i= n", behind the string and the character dump. The text holds no
-// newline, so those lines are whole.
-std::vector<std::uint8_t> line_of(const std::string& printed) {
-    std::vector<std::uint8_t> line;
-    std::size_t at = printed.find(LINE_PROMPT);
-    for (int skip = 0; skip < 4 && at != std::string::npos; ++skip) {
-        at = printed.find('\n', at);
-        at = at == std::string::npos ? at : at + 1;
-    }
-    for (; at != std::string::npos && at + 3 < printed.size() && printed[at] == '|' &&
-           printed[at + 1] != '\n';
-         at += 3) {
-        line.push_back(static_cast<std::uint8_t>(hex_value(printed[at + 1]) * 16 +
-                                                 hex_value(printed[at + 2])));
-    }
-    return line;
+void record_key(run_context& run, const key_read& read) {
+    trace& t = *of(run).t;
+    t.key_digit = read.took_digit;
+    t.key_read = read.read;
+    t.key_entered = read.entered;
+    t.key_used = read.used;
 }
 
-// A refused run ends with the check's message, behind the line's hex dump.
-std::string refusal_of(const std::string& printed) {
-    const std::size_t last = printed.rfind('\n', printed.size() - 1 - (printed.empty() ? 0 : 1));
-    return last == std::string::npos ? printed : printed.substr(last + 1);
+void record_line(run_context& run, const std::uint8_t* text, int n) {
+    of(run).t->line.assign(text, text + n);
+}
+
+void record_refusal(run_context& run, const refusal& refused) {
+    trace& t = *of(run).t;
+    t.refused = true;
+    t.refusal = refused.words;
 }
 
 } // namespace
@@ -138,28 +131,25 @@ page_run run_page(std::string_view input) {
     run.on_stage = record_stage;
     run.on_step = record_step;
     run.on_draw = record_draw;
+    run.on_key = record_key;
+    run.on_line = record_line;
+    run.on_refusal = record_refusal;
     run.user = &r;
     result.out.status = nibring::run(run);
     result.out.bytes = out.text();
     result.out.note = note.text();
-
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(input.data());
-    t.key_read = read_key_text(bytes, input.size(), &t.key_digit);
-    t.key_entered = key_entered_of(t.key_read);
-    t.key_used = key_used_of(t.key_entered);
     t.remainder = remainder_table;
     t.forward = forward_table;
     t.backward = backward_table;
-    t.line = line_of(result.out.bytes);
-    t.refused = result.out.status == CHECK_FAILED;
-    if (t.refused) {
-        t.refusal = refusal_of(result.out.bytes);
-    }
     return result;
 }
 
-transcript run_transcript(std::string_view input) { return run_page(input).out; }
+transcript run_transcript(std::string_view input) {
+    return run_page(input).out;
+}
 
-trace run_trace(std::string_view input) { return run_page(input).view; }
+trace run_trace(std::string_view input) {
+    return run_page(input).view;
+}
 
 } // namespace nibring::web

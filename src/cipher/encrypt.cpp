@@ -28,7 +28,7 @@ void substitute(run_context& run, std::uint8_t* text, int n, unsigned pass) {
 
 run_status require_cipher_length(run_context& run, std::uint32_t n) {
     if (n < MIN_CIPHER_LENGTH) {
-        return fail(run, TOO_SHORT);
+        return fail(run, check::line_too_short, TOO_SHORT);
     }
     return GO_ON;
 }

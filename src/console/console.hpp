@@ -62,7 +62,8 @@ input_source memory_input(const std::uint8_t* data, std::size_t size);
 // read_error. A carriage return directly before a newline is dropped.
 int take_char(input_source& in);
 
-// The character take_char would return next, left in the input.
+// The character take_char would return next, left in the input. in.taken
+// counts the source bytes behind the characters taken, not the peeked one.
 int peek_char(input_source& in);
 
 // ---- Contexts ------------------------------------------------------------------
@@ -118,8 +119,8 @@ std::int64_t read_key_text(const std::uint8_t* text, std::size_t size, bool* too
 
 // Reads the line to encrypt from run.input into text (room for MAX_LINE + 1
 // bytes), passing over empty lines, cut to MAX_LINE characters,
-// zero-terminated; end of input ends it. Prints " i= %u" with its length and
-// returns that length, 0..80.
+// zero-terminated; end of input ends it. Prints " i= %u" with its length,
+// tells the line to run.on_line and returns that length, 0..80.
 int read_line(run_context& run, std::uint8_t* text);
 
 // Pushes the transcript out before a read that may wait for the user. A

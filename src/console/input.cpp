@@ -43,7 +43,9 @@ int next_raw(input_source& in) {
 
 } // namespace
 
-input_source stdin_input() { return {}; }
+input_source stdin_input() {
+    return {};
+}
 
 input_source memory_input(const std::uint8_t* data, std::size_t size) {
     input_source in;
@@ -57,22 +59,32 @@ int take_char(input_source& in) {
     if (in.peeked != NOTHING_PENDING) {
         const int c = in.peeked;
         in.peeked = NOTHING_PENDING;
+        in.taken += static_cast<std::size_t>(in.peeked_bytes);
         return c;
     }
     const int c = next_raw(in);
+    if (c == END_OF_INPUT) {
+        return c;
+    }
     if (c == '\r') {
         const int next = next_raw(in);
         if (next == '\n') {
+            in.taken += 2;
             return '\n';
         }
         in.raw_pending = next;
     }
+    ++in.taken;
     return c;
 }
 
 int peek_char(input_source& in) {
     if (in.peeked == NOTHING_PENDING) {
+        // A peeked character is not taken yet: its bytes count once it is.
+        const std::size_t before = in.taken;
         in.peeked = take_char(in);
+        in.peeked_bytes = static_cast<int>(in.taken - before);
+        in.taken = before;
     }
     return in.peeked;
 }

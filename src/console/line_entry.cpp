@@ -23,6 +23,7 @@ int read_line(run_context& run, std::uint8_t* text) {
     }
     text[count] = 0;
     std::fprintf(run.transcript, LINE_COUNT_FORMAT, static_cast<unsigned>(count));
+    tell_line(run, text, count);
     return count;
 }
 

@@ -17,28 +17,37 @@ void note(run_context& run, const char* text) {
 }
 
 // A word typed as the password is read as the line to encrypt under the key
-// 0; the transcript must not change, so the note goes beside it.
-void note_key_without_digit(run_context& run) {
+// 0; the transcript must not change, so the note goes beside it. Returns the
+// note, or nullptr when there is none.
+const char* note_key_without_digit(run_context& run) {
     const int next = peek_char(run.input);
     if (next == END_OF_INPUT) {
-        return;
+        return nullptr;
     }
-    note(run, next == '\n' ? "nibring: the key line does not start with a hex digit, so the key "
-                             "is 0 and the next line becomes the line to encrypt\n"
-                           : "nibring: the key line does not start with a hex digit, so the key "
-                             "is 0 and the rest of this line becomes the line to encrypt\n");
+    const char* const text =
+        next == '\n' ? "nibring: the key line does not start with a hex digit, so the key "
+                       "is 0 and the next line becomes the line to encrypt\n"
+                     : "nibring: the key line does not start with a hex digit, so the key "
+                       "is 0 and the rest of this line becomes the line to encrypt\n";
+    note(run, text);
+    return text;
 }
 
 void enter_key(run_context& run) {
     std::fprintf(run.transcript, OPENING_FORMAT, 4U);
     std::fputs(KEY_PROMPT, run.transcript);
-    if (!read_key(run)) {
-        note_key_without_digit(run);
-    }
+    const std::size_t start = run.input.taken;
+    const bool took_digit = read_key(run);
+    const char* const noted = took_digit ? nullptr : note_key_without_digit(run);
+    const std::int64_t read = key;
     key = key_entered_of(key);
     std::fprintf(run.transcript, KEY_ENTERED_FORMAT, key_bits());
+    const std::int64_t entered = key;
     key = key_used_of(key);
     std::fprintf(run.transcript, KEY_USED_FORMAT, key_bits());
+    const input_source& in = run.input;
+    tell_key(run, {in.from_memory ? in.data + start : nullptr, in.taken - start, took_digit, read,
+                   entered, key, noted});
 }
 
 void take_key_apart(run_context& run) {

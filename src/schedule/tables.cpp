@@ -34,14 +34,14 @@ run_status check_cycle(run_context& run, const table& f, table& b) {
     std::uint32_t x = f[0];
     for (int step = 0; step < 15; ++step) {
         if (x == 0) {
-            return fail(run, CYCLE_TOO_SHORT);
+            return fail(run, check::cycle_too_short, CYCLE_TOO_SHORT);
         }
         b[f[x]] = x;
         x = f[x];
     }
     b[f[0]] = 0;
     if (x != 0) {
-        return fail(run, CYCLE_NOT_CLOSED);
+        return fail(run, check::cycle_not_closed, CYCLE_NOT_CLOSED);
     }
     return GO_ON;
 }

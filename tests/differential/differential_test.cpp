@@ -5,18 +5,21 @@
 #include "model.hpp"
 #include "runner.hpp"
 
+#include "console/console.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
 using testsupport::escaped;
 
-constexpr std::uint64_t BASE_SEED = 0x6E696272696E67;  // "nibring"
+constexpr std::uint64_t BASE_SEED = 0x6E696272696E67; // "nibring"
 constexpr int SHARDS = 10;
 constexpr int INPUTS_PER_SHARD = 2000;
 
@@ -27,7 +30,7 @@ class generator {
     std::string input() {
         std::string in = key_line();
         if (chance(3)) {
-            return in;  // end of input before the line, or inside the key line
+            return in; // end of input before the line, or inside the key line
         }
         in += line();
         if (chance(20)) {
@@ -85,8 +88,17 @@ class generator {
         std::string s = white_space();
         if (chance(8)) {
             // Junk where the number should be.
-            static const std::string starts[] = {"g12", "x12", std::string("\0" "12", 3), "\xff",
-                                                 "- 5", "--5", "+",  "-", "z"};
+            static const std::string starts[] = {"g12",
+                                                 "x12",
+                                                 std::string("\0"
+                                                             "12",
+                                                             3),
+                                                 "\xff",
+                                                 "- 5",
+                                                 "--5",
+                                                 "+",
+                                                 "-",
+                                                 "z"};
             s += starts[below(9)];
         } else {
             static const char* const signs[] = {"", "", "", "+", "-"};
@@ -141,13 +153,15 @@ TEST_P(Differential, ProgramAgreesWithTheModel) {
     const int shard = GetParam();
     int mismatches = 0;
     for (int i = 0; i < INPUTS_PER_SHARD && mismatches < 3; ++i) {
-        const std::uint64_t seed = BASE_SEED + static_cast<std::uint64_t>(shard * INPUTS_PER_SHARD + i);
+        const std::uint64_t seed =
+            BASE_SEED + static_cast<std::uint64_t>(shard * INPUTS_PER_SHARD + i);
         const std::string input = generator(seed).input();
         const model::Outcome want = model::run(input);
         const testsupport::Outcome memory = testsupport::run_in_process(input);
         const bool sampled = seed % BINARY_SAMPLE == 0;
         const testsupport::Outcome binary =
-            sampled ? testsupport::run_binary(input) : testsupport::Outcome{memory.out, "", memory.status};
+            sampled ? testsupport::run_binary(input)
+                    : testsupport::Outcome{memory.out, "", memory.status};
         const bool same = binary.out == want.out && binary.status == want.status &&
                           memory.out == want.out && memory.status == want.status;
         if (!same) {
@@ -161,6 +175,52 @@ TEST_P(Differential, ProgramAgreesWithTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, Differential, testing::Range(0, SHARDS));
+
+// The bytes of input whose text-mode form is read: the shortest such prefix,
+// so that a carriage return of the newline behind it is not counted.
+std::string raw_prefix(const std::string& input, const std::string& read) {
+    for (std::size_t size = read.size(); size <= input.size(); ++size) {
+        if (model::text_mode(input.substr(0, size)) == read) {
+            return input.substr(0, size);
+        }
+    }
+    return "(no prefix of the input reads as this)";
+}
+
+// What the run tells it read is what the model reads: the key line's bytes,
+// the number, the key entered and used, the line, and a refusal exactly when
+// the line is shorter than the cipher takes.
+TEST(Differential, WhatTheRunSaysItReadIsTheModels) {
+    for (int i = 0; i < INPUTS_PER_SHARD; ++i) {
+        const std::string input = generator(BASE_SEED + 7U * static_cast<std::uint64_t>(i)).input();
+        SCOPED_TRACE(escaped(input));
+        const std::string text = model::text_mode(input);
+        std::size_t pos = 0;
+        const std::uint64_t number = model::read_key(text, pos);
+        const std::string key_text = text.substr(0, pos);
+        const std::vector<std::uint8_t> line = model::read_line(text, pos);
+
+        testsupport::heard_reads e;
+        testsupport::memory_run run(input);
+        testsupport::listen_to_reads(run.context, e);
+        const int status = nibring::run(run.context);
+
+        ASSERT_EQ(e.keys, 1);
+        EXPECT_EQ(escaped(e.key_line), escaped(raw_prefix(input, key_text)));
+        EXPECT_EQ(static_cast<std::uint64_t>(e.key.read), number);
+        EXPECT_EQ(static_cast<std::uint64_t>(e.key.entered), model::key_entered(number));
+        EXPECT_EQ(e.key.used, model::key_used(model::key_entered(number)));
+        ASSERT_EQ(e.lines, 1);
+        EXPECT_EQ(escaped(e.line), escaped(std::string(line.begin(), line.end())));
+        const bool too_short = line.size() < 4;
+        ASSERT_EQ(e.refusals, too_short ? 1 : 0);
+        EXPECT_EQ(status, too_short ? 1 : 0);
+        if (too_short) {
+            EXPECT_EQ(e.refused.which, nibring::check::line_too_short);
+            EXPECT_STREQ(e.refused.words, " this method for 4 or more characters only \n");
+        }
+    }
+}
 
 // Every input that ever found a fault, replayed against the model.
 TEST(Regression, InputsThatOnceFoundAFault) {

@@ -83,7 +83,9 @@ Outcome run_binary(std::string_view input, sink to) {
     return spawn_binary(in.path().c_str(), to);
 }
 
-Outcome run_binary_on(const std::string& path) { return spawn_binary(path.c_str(), sink::pipe); }
+Outcome run_binary_on(const std::string& path) {
+    return spawn_binary(path.c_str(), sink::pipe);
+}
 
 Outcome run_tool_binary(const std::string& program, std::vector<std::string> args,
                         const tool_start& how) {
@@ -209,6 +211,41 @@ std::string escaped(std::string_view bytes) {
         }
     }
     return text;
+}
+
+namespace {
+
+heard_reads& reads_of(nibring::run_context& run) {
+    return *static_cast<heard_reads*>(run.user);
+}
+
+void hear_key(nibring::run_context& run, const nibring::key_read& read) {
+    heard_reads& h = reads_of(run);
+    ++h.keys;
+    h.key = read;
+    h.key_line.assign(reinterpret_cast<const char*>(read.line), read.size);
+    h.note = read.note != nullptr ? read.note : "";
+}
+
+void hear_line(nibring::run_context& run, const std::uint8_t* text, int n) {
+    heard_reads& h = reads_of(run);
+    ++h.lines;
+    h.line.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n));
+}
+
+void hear_refusal(nibring::run_context& run, const nibring::refusal& refused) {
+    heard_reads& h = reads_of(run);
+    ++h.refusals;
+    h.refused = refused;
+}
+
+} // namespace
+
+void listen_to_reads(nibring::run_context& run, heard_reads& heard) {
+    run.on_key = hear_key;
+    run.on_line = hear_line;
+    run.on_refusal = hear_refusal;
+    run.user = &heard;
 }
 
 } // namespace testsupport

@@ -84,6 +84,22 @@ class memory_run {
     memory_file notes_;
 };
 
+// What a run told its read listeners (on_key, on_line, on_refusal), and how
+// often each was told.
+struct heard_reads {
+    int keys = 0;
+    nibring::key_read key{};
+    std::string key_line; // the key read's bytes, copied while the listener ran
+    std::string note;     // "" when there was none
+    int lines = 0;
+    std::string line;
+    int refusals = 0;
+    nibring::refusal refused{};
+};
+
+// Installs listeners on run that record into heard, through run.user.
+void listen_to_reads(nibring::run_context& run, heard_reads& heard);
+
 // A transcript cut at its newlines; a last line without one counts too.
 std::vector<std::string> lines_of(const std::string& out);
 

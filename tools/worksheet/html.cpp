@@ -436,8 +436,11 @@ std::string refusal(const run_values& v) {
         return "the run could not be started";
     }
     if (!complete(v)) {
-        return "the line to encrypt (" + std::to_string(v.line.size()) +
-               " characters) is too short: the cipher takes 4 to 80 characters";
+        // The line the run read, which a key line without a digit makes the key line itself.
+        const std::string line(v.line.begin(), v.line.end());
+        return "the line the run read, \"" + toolsupport::escaped(line) + "\" (" +
+               std::to_string(v.line.size()) + (v.line.size() == 1 ? " character" : " characters") +
+               "), is too short: the cipher takes 4 to 80 characters";
     }
     return {};
 }

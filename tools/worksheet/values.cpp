@@ -50,6 +50,21 @@ void record_draw(nibring::run_context& run, const nibring::candidate_draw& d) {
         {d.digit, d.pool_size, d.pick, d.chosen, {d.pool, d.pool + d.pool_size}});
 }
 
+void record_key(nibring::run_context& run, const nibring::key_read& read) {
+    run_values& v = *of(run).v;
+    v.key_digit = read.took_digit;
+    v.entered = read.entered;
+    v.used = read.used;
+}
+
+void record_line(nibring::run_context& run, const std::uint8_t* text, int n) {
+    of(run).v->line.assign(text, text + n);
+}
+
+void record_refusal(nibring::run_context& run, const nibring::refusal& refused) {
+    of(run).v->refusal = refused.words;
+}
+
 const bytes& text_at(const run_values& v, bool decrypting, nibring::stage at, unsigned pass) {
     for (const stage_text& s : v.stages) {
         if (s.decrypting == decrypting && s.at == at && s.pass == pass) {
@@ -78,6 +93,9 @@ run_values work_out(std::string_view key_line, std::string_view text_line) {
     run.on_stage = record_stage;
     run.on_step = record_step;
     run.on_draw = record_draw;
+    run.on_key = record_key;
+    run.on_line = record_line;
+    run.on_refusal = record_refusal;
     run.user = &r;
     v.status = nibring::run(run);
     std::fclose(sink);
@@ -85,14 +103,6 @@ run_values work_out(std::string_view key_line, std::string_view text_line) {
     v.remainder = nibring::remainder_table;
     v.forward = nibring::forward_table;
     v.backward = nibring::backward_table;
-    // The key read on the whole input, as the run read it: a blank key line
-    // sends it on to the next line.
-    v.entered = nibring::key_entered_of(nibring::read_key_text(
-        reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), &v.key_digit));
-    v.used = nibring::key_used_of(v.entered);
-    if (!v.stages.empty()) {
-        v.line = v.stages.front().text;
-    }
     return v;
 }
 

@@ -47,6 +47,7 @@ struct run_values {
     nibring::table backward{};
     std::vector<draw> draws;                       // 15, in the order drawn
     bytes line;                                    // what the run took as the line to encrypt
+    std::string refusal;                           // what a refused check printed, else empty
     int status = -1;                               // the run's exit status
     std::vector<stage_text> stages;                // every stage report, in order
     std::vector<nibring::substitution_step> steps; // every step, in order

@@ -362,6 +362,10 @@ TEST(command_line, refusals_say_what_is_wrong_with_status_2) {
         {{"--key", "01", "--line", "two\nlines"}, "must be one line"},
         // A blank key line would send the key read on to the line.
         {{"--key", " \t ", "--line", "abcd"}, "--key: must hold something besides white space"},
+        // A key line without a digit is the line the run reads, under the key 0.
+        {{"--key", "zz", "--line", "abcd"},
+         "the line the run read, \"zz\" (2 characters), is too short",
+         true},
         {{"--frobnicate"}, "frobnicate"},
     };
     for (const refusal_case& c : cases) {
