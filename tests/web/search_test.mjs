@@ -42,12 +42,18 @@ function pairOf(key, line) {
   return hex(Buffer.from(line, "latin1")) + ":" + hex(cipher);
 }
 
-// The keys entered that nibring-keysearch names for these pairs and part.
-function toolKeys(pairs, part) {
-  const r = spawnSync(args.tool, [...pairs.flatMap((p) => ["--pair", p]), "--part", part, "--threads", "2"]);
+// What nibring-keysearch answers for these pairs and window: the keys
+// entered it names and how many keys fit as the known text grows.
+function toolAnswer(pairs, known, part) {
+  const r = spawnSync(args.tool, [...pairs.flatMap((p) => ["--pair", p]), ...(known ? ["--known", known] : []), "--part", part, "--threads", "2"]);
   if (r.error) throw r.error;
   check(r.status === 0 || r.status === 1, "nibring-keysearch: status " + r.status + ": " + r.stderr);
-  return [...r.stdout.toString().matchAll(/key entered is ([0-9A-F]{10})/g)].map((m) => m[1]).sort();
+  const out = r.stdout.toString();
+  return {
+    keys: [...out.matchAll(/key entered is ([0-9A-F]{10})/g)].map((m) => m[1]).sort(),
+    counts: [...out.matchAll(/-byte pair of [^\n]*?: (\d+) keys? \(/g)].map((m) => m[1]),
+    text: out,
+  };
 }
 
 // The key entered at index i of the window, and the part K of N that holds it.
@@ -169,24 +175,33 @@ test("stop and resume at random points find the same keys as one run, each key s
   await page.close();
 });
 
-test("the keys of N parts and the counts of fitting keys are nibring-keysearch's --part K/N answers", async () => {
+test("the keys of N parts and the counts of fitting keys are nibring-keysearch's answers for --known and --part K/N", async () => {
   const page = await openPage();
   // Key AAAAAAAAAA's run: "abcd" alone fits two keys near it, a second line only it.
   const first = "61626364:372d4137";
   const second = pairOf("AAAAAAAAAA", "bench!");
   const n = 1n << 24n;
   const k = (indexOf(0xaaaaaaaaaan) * n) / WINDOW + 1n;
-  for (const part of [k - 1n, k, k + 1n]) {
-    const name = part + "/" + n;
-    const s = await searchIn(page, { pairs: [first, second], part: [Number(part), Number(n)] });
-    const alone = toolKeys([first], name);
-    const both = toolKeys([first, second], name);
-    check(same(s.keys, both), "part " + name + ": the page lists " + JSON.stringify(s.keys) + ", the tool " + JSON.stringify(both));
-    check(same(s.counts.map((r) => r[1]), [String(alone.length), String(both.length)]),
-      "part " + name + ": the page counts " + JSON.stringify(s.counts) + ", the tool " + alone.length + " and " + both.length);
-    check(same(s.counts[0][2].split(" ").filter(Boolean), alone), "part " + name + ": keys fitting the first pair " + s.counts[0][2] + ", the tool " + alone);
-    check(s.counts[0][0] === "the first pair" && s.counts[1][0] === "the first 2 pairs", "the count rows say " + s.counts.map((r) => r[0]));
+  const windows = [
+    ...[k - 1n, k, k + 1n].map((part) => ({ known: "", part: [Number(part), Number(n)] })),
+    ...[1, 2, 3].map((part) => ({ known: "AAAAAA", part: [part, 3] })),
+    // Keys entered that cross the window's floor, where the key used wraps round.
+    ...[1, 2].map((part) => ({ known: "183BBBA", part: [part, 2] })),
+  ];
+  for (const w of windows) {
+    const where = "known=" + w.known + " part " + w.part.join("/");
+    // The longer pair first: both count the shortest pair first.
+    const s = await searchIn(page, { pairs: [second, first], known: w.known, part: w.part });
+    const tool = toolAnswer([second, first], w.known, w.part.join("/"));
+    check(tool.counts.length === 2, where + ": the tool's counts in " + tool.text);
+    check(same(s.keys, tool.keys), where + ": the page lists " + JSON.stringify(s.keys) + ", the tool " + JSON.stringify(tool.keys));
+    check(same(s.counts.map((r) => r[1]), tool.counts), where + ": the page counts " + JSON.stringify(s.counts) + ", the tool " + tool.counts);
+    check(s.counts[0][0] === "the 4-byte pair of line 2 alone (4 known bytes)" && s.counts[1][0] === "and the 6-byte pair of line 1 (10 known bytes)",
+      where + ": the count rows say " + s.counts.map((r) => r[0]));
+    const alone = toolAnswer([first], w.known, w.part.join("/")).keys;
+    check(same(s.counts[0][2].split(" ").filter(Boolean), alone), where + ": keys fitting the 4-byte pair " + s.counts[0][2] + ", the tool " + alone);
   }
+  check(!page.errors.length, page.errors.join("\n"));
   await page.close();
 });
 
@@ -231,6 +246,7 @@ test("the README's run opened from a link is searched and its key named; values 
     ["#pair=61626364:372d4137&part=4/3", "The link's part=4/3 is no part K/N with 1 ≤ K ≤ N"],
     ["#pair=61626364:372d4137&part=0/3", "The link's part=0/3 is no part K/N"],
     ["#pair=61626364:372d4137&search=go", "The link's search=go is not run"],
+    ["#pair=61626364:372d4137&known=AAAAAAAAA&part=1/17", "The link's known=AAAAAAAAA and part=1/17 are not taken together"],
   ];
   for (const [hash, words] of cases) {
     const p = await openPage(hash);

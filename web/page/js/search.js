@@ -66,14 +66,21 @@ function fitsFirst(used, pairs) {
   });
 }
 
-// The window's index ranges in the order searched, as the tool slices them.
+// The window's index ranges in the order searched, as the tool slices them:
+// { ranges } or { error }.
 function windowOf(known, k, n) {
-  const digits = known.length;
-  const text = Module.UTF8ToString(Module._nibring_search_window(digits ? parseInt(known, 16) : 0, digits, k, n));
+  const text = withString(known, (at) => Module.UTF8ToString(Module._nibring_search_window(at, k, n)));
+  if (text.startsWith("!")) return { error: text.slice(1) };
   const numbers = text.trim().split(/\s+/).filter(Boolean).map(Number);
   const ranges = [];
   for (let i = 0; i + 1 < numbers.length; i += 2) if (numbers[i + 1] > numbers[i]) ranges.push([numbers[i], numbers[i + 1]]);
-  return ranges;
+  return { ranges };
+}
+
+// The order the tool counts pairs in: shortest first, the pair the kernel searches with.
+function countingOrder(pairs) {
+  const text = withBytes(Uint8Array.from(pairs, (p) => p.plain.length), (at) => Module.UTF8ToString(Module._nibring_search_order(at, pairs.length)));
+  return text.trim().split(" ").map(Number);
 }
 
 // ---- the workers -----------------------------------------------------------------------
@@ -178,16 +185,17 @@ async function workersFor(count) {
 // first pair, resumable: position is the next key not yet handed out, and a
 // stop lets the calls under way finish, so that a resume starts exactly there.
 class Search {
-  constructor(pairs, ranges) {
-    this.pairs = pairs;
-    this.filter = Uint8Array.from([...pairs[0].plain, ...pairs[0].cipher]);
+  constructor(given, ranges) {
+    // The pairs in the tool's counting order: the first is the kernel's filter.
+    this.pairs = countingOrder(given).map((i) => given[i]);
+    this.filter = Uint8Array.from([...this.pairs[0].plain, ...this.pairs[0].cipher]);
     this.ranges = ranges;
     this.total = ranges.reduce((n, [a, b]) => n + b - a, 0);
     this.range = 0;
     this.at = ranges.length ? ranges[0][0] : 0;
     this.done = 0;
     this.seconds = 0;
-    this.counts = pairs.map(() => []); // counts[j]: keys used that fit the first j + 1 pairs
+    this.counts = given.map(() => []); // counts[j]: keys used that fit the first j + 1 pairs
     this.rejected = [];
     this.running = false;
     this.busy = 0;
@@ -338,9 +346,9 @@ function fieldPairs() {
   ui.pairs.value.split("\n").forEach((line, i) => {
     const text = line.replace(/#.*/, "").trim();
     if (!text) return;
-    const p = pairOf(text, "pair line " + (i + 1));
+    const p = pairOf(text, "line " + (i + 1));
     if (p.error) errors.push(p.error);
-    else pairs.push(p);
+    else pairs.push({ ...p, line: i + 1 });
   });
   return { pairs, errors };
 }
@@ -388,9 +396,14 @@ function plannedWindow() {
   const k = Number(ui.partK.value);
   const n = Number(ui.partN.value);
   const problems = [];
-  if (!/^[0-9A-F]{0,10}$/.test(known)) problems.push("The revealed digits must be up to ten hex digits of the key entered.");
-  if (!(Number.isInteger(n) && n >= 1 && Number.isInteger(k) && k >= 1 && k <= n)) problems.push("The part must be K of N with 1 ≤ K ≤ N.");
-  return { known, k, n, problems };
+  let ranges = [];
+  if (!(Number.isInteger(n) && Number.isInteger(k))) problems.push("The part must be K of N, two whole numbers.");
+  else {
+    const w = windowOf(known, k, n);
+    if (w.error) problems.push(w.error);
+    else ranges = w.ranges;
+  }
+  return { known, k, n, ranges, problems };
 }
 
 function describeWindow(w) {
@@ -411,7 +424,7 @@ async function startSearch() {
   const workers = Math.max(1, Math.min(64, Math.round(Number(ui.workers.value)) || 1));
   const made = JSON.stringify([pairs.map((p) => hexOfBytes(p.plain) + hexOfBytes(p.cipher)), w.known, w.k, w.n]);
   if (!search || made !== searchKey || search.finished()) {
-    search = new Search(pairs, windowOf(w.known, w.k, w.n));
+    search = new Search(pairs, w.ranges);
     searchKey = made;
     search.onChange = scheduleDraw;
     search.description = describeWindow(w);
@@ -465,9 +478,12 @@ function draw() {
   const keys = s.keys().slice().sort((a, b) => Module._nibring_search_entered(a) - Module._nibring_search_entered(b));
   ui.keys.replaceChildren(...keys.map(keyItem));
   ui.keysTitle.textContent = (s.finished() ? "Keys that fit every pair: " : "Keys that fit every pair so far: ") + keys.length;
+  let known = 0;
   const rows = s.counts.map((list, j) => {
     const tr = el("tr");
-    tr.appendChild(el("th", { scope: "row" }, j === 0 ? "the first pair" : "the first " + (j + 1) + " pairs"));
+    const p = s.pairs[j];
+    known += p.plain.length;
+    tr.appendChild(el("th", { scope: "row" }, (j === 0 ? "the " : "and the ") + p.plain.length + "-byte pair of line " + p.line + (j === 0 ? " alone" : "") + " (" + known + " known bytes)"));
     tr.appendChild(el("td", { class: "count" }, String(list.length)));
     tr.appendChild(el("td", {}, list.map((u) => keyText(Module._nibring_search_entered(u))).sort().join(" ")));
     return tr;
@@ -555,6 +571,8 @@ function mount() {
   });
   ui.known.value = link.known;
   [ui.partK.value, ui.partN.value] = link.part.map(String);
+  const w = windowOf(link.known, link.part[0], link.part[1]);
+  if (w.error) state.linkNotes.push("The link's known=" + link.known + " and part=" + link.part.join("/") + " are not taken together: " + w.error);
   if (link.run) setTimeout(startSearch, 0);
 }
 
