@@ -281,7 +281,7 @@ test("a saved transcript is taken when re-made byte for byte and its key marked;
   for (const e of edits) {
     const input = await page.$("#search-files");
     await input.uploadFile(e.file);
-    await page.waitForFunction(() => /Transcript refused/.test(document.getElementById("search-status").textContent));
+    await page.waitForFunction((f) => document.getElementById("search-status").textContent.includes(f), {}, path.basename(e.file));
     const s = await shown(page);
     const name = path.basename(e.file) + ":" + e.line + ":";
     check(s.status.includes(name) && /edited/.test(s.status), "edited line " + e.line + ": the page says " + s.status);
@@ -298,6 +298,29 @@ test("a saved transcript is taken when re-made byte for byte and its key marked;
   check(same(s.keys, ["AAAAAAAAAA"]), "the transcript's search lists " + s.keys);
   check(same(s.marked, ["AAAAAAAAAA"]), "the transcript's key is not marked: " + s.marked);
   fs.rmSync(dir, { recursive: true, force: true });
+  await page.close();
+});
+
+test("the page's own run gives the pair, and the search marks its key", async () => {
+  const page = await openPage();
+  for (const [key, line] of [["0x1234567", "attack at dawn"], ["183BBBABFE", "seam"]]) {
+    await setField(page, "key", key);
+    await setField(page, "line", line);
+    await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+    await setField(page, "search-pairs", "");
+    await page.click("#search-add-run");
+    const entered = /key entered is ([0-9A-F]{10})/.exec(transcript(key, line).toString("latin1"))[1];
+    const pair = pairOf(entered, line);
+    const field = await page.$eval("#search-pairs", (t) => t.value);
+    check(field.startsWith(pair + "  #"), "the run's pair " + pair + ", the field holds " + field);
+    await setField(page, "search-known", entered.slice(0, 7));
+    await setField(page, "search-part-k", 1);
+    await setField(page, "search-part-n", 1);
+    await page.click("#search-start");
+    await waitSearch(page, ["done"]);
+    const s = await shown(page);
+    check(s.keys.includes(entered) && same(s.marked, [entered]), "key " + entered + ": listed " + s.keys + ", marked " + s.marked);
+  }
   await page.close();
 });
 

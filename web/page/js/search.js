@@ -496,9 +496,12 @@ function classLinks() {
   const n = Number(ui.classN.value);
   const { pairs, errors } = fieldPairs();
   const w = plannedWindow();
-  if (!(Number.isInteger(n) && n >= 1 && n <= 1000) || errors.length || !pairs.length || w.problems.length) {
-    ui.classList.replaceChildren(el("li", {}, [...errors, ...w.problems].join(" ") || "Give the pairs and 1 to 1000 parts."));
-    return;
+  const parts = Number.isInteger(n) && n >= 1 && n <= 1000 ? windowOf(w.known, 1, n) : { error: "Make 1 to 1000 links." };
+  const problems = [...errors, ...(w.known === "" || /^[0-9A-F]{1,10}$/.test(w.known) ? [] : [w.problems[0]]), ...(parts.error ? [parts.error] : [])];
+  if (!pairs.length && !errors.length) problems.push("Give at least one known pair.");
+  if (problems.length) {
+    ui.classList.replaceChildren(el("li", {}, problems.join(" ")));
+    return null;
   }
   const base = location.href.replace(/#.*$/, "");
   const common = pairs.map((p) => "pair=" + hexOfBytes(p.plain) + ":" + hexOfBytes(p.cipher)).join("&") + (w.known ? "&known=" + w.known : "");
@@ -510,6 +513,25 @@ function classLinks() {
     items.push(li);
   }
   ui.classList.replaceChildren(...items);
+  return { links: items.map((li) => li.firstChild.href), what: describeWindow(w) };
+}
+
+// The links as a page of their own to print and hand out, one part a line.
+function printLinks() {
+  const made = classLinks();
+  if (!made) return;
+  const esc = (t) => t.replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" })[c]);
+  const html = '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>nibring: a class searches for the key</title>' +
+    "<style>body{font:11pt system-ui,sans-serif;margin:2rem}li{margin:.5rem 0;font-family:monospace;overflow-wrap:anywhere}</style></head><body>" +
+    "<h1>A class searches for the key</h1><p>Each student opens one link: " + esc(made.what) + ", in " + made.links.length + " parts.</p><ol>" +
+    made.links.map((href) => '<li><a href="' + esc(href) + '">' + esc(href) + "</a></li>").join("") + "</ol></body></html>";
+  const url = URL.createObjectURL(new Blob([html], { type: "text/html" }));
+  if (!window.open(url, "_blank")) {
+    const a = document.createElement("a");
+    a.href = url;
+    a.download = "nibring-class-links.html";
+    a.click();
+  }
 }
 
 function build() {
@@ -518,7 +540,7 @@ function build() {
     '<h2 id="search-title">Search for the key</h2>' +
     '<p class="small">Known text fixes the key: every key of the window is tried on the known pairs, by the same kernel as ' +
     "<code>nibring-keysearch</code>, on workers in this page, and every key that fits is checked again by the program's own cipher.</p>" +
-    '<div class="field"><label for="search-pairs">Known pairs <span class="hint">(one a line: plaintext hex:ciphertext hex, 4 to 80 bytes; # starts a comment)</span></label>' +
+    '<div class="field wide"><label for="search-pairs">Known pairs <span class="hint">(one a line: plaintext hex:ciphertext hex, 4 to 80 bytes; # starts a comment)</span></label>' +
     '<textarea id="search-pairs" rows="3" spellcheck="false" autocomplete="off"></textarea></div>' +
     '<p><button id="search-add-run" type="button">Add this run\'s pair</button> ' +
     '<label for="search-files">Add saved transcripts</label> <input id="search-files" type="file" multiple accept=".txt,text/plain"></p>' +
@@ -538,7 +560,7 @@ function build() {
     '<h3 id="search-class-title">A class searches together</h3>' +
     '<p><label for="search-class-n">Links for</label> <input id="search-class-n" type="number" min="1" max="1000" value="4"> ' +
     '<span>students, each searching one part of this search.</span> <button id="search-class" type="button">Make the links</button> ' +
-    '<button id="search-print" type="button">Print</button></p>' +
+    '<button id="search-print" type="button">Print the links</button></p>' +
     '<ol id="search-class-links" aria-labelledby="search-class-title"></ol>';
   const before = $("glossary");
   if (before) before.parentNode.insertBefore(box, before);
@@ -557,7 +579,7 @@ function build() {
   ui.start.addEventListener("click", startSearch);
   ui.stop.addEventListener("click", () => { if (search) search.stop(); scheduleDraw(); });
   $("search-class").addEventListener("click", classLinks);
-  $("search-print").addEventListener("click", () => { classLinks(); window.print(); });
+  $("search-print").addEventListener("click", printLinks);
 }
 
 function mount() {
