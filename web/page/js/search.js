@@ -11,8 +11,6 @@ const FIRST_CALL = 2 ** 20; // the first call runs before the engine has tiered 
 const LEAST_CALL = 2 ** 18;
 const MOST_CALL = 2 ** 24;
 const CALL_SECONDS = 0.1;
-// The link as the page was opened, before the page writes its own view there.
-const openedHash = location.hash;
 
 // ---- the module's entry points ------------------------------------------------------
 
@@ -584,7 +582,8 @@ function build() {
 
 function mount() {
   build();
-  const link = readSearchLink(openedHash);
+  // Views mount before the page first writes its own view into the fragment.
+  const link = readSearchLink(location.hash);
   for (const note of link.notes) state.linkNotes.push(note);
   link.pairs.forEach((text, i) => {
     const p = pairOf(text, "the link's pair " + (i + 1));
