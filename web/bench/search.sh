@@ -3,7 +3,7 @@
 #
 #   cmake --preset default && cmake --build --preset default
 #   cmake --preset web && cmake --build --preset web
-#   (cd tests/web && npm ci) && web/bench/search.sh [WORKERS...]
+#   (cd tests/web && npm ci) && [BASELINE=PAGE] web/bench/search.sh [WORKERS...]
 #
 # One Chromium worker against nibring-keysearch's sse4 kernel on one thread,
 # A B A B; all workers (default: one per core) against the tool on as many

@@ -4,7 +4,8 @@
 // ready time at 4x CPU throttling with the search in. Every figure is printed
 // with the load average (1, 5, 15 minutes) taken before it.
 //
-// usage: node web/bench/search_bench.mjs TOOL PAGE [WORKERS...]   (see web/bench/search.sh)
+// usage: [BASELINE=PAGE] [READY_ONLY=1] node web/bench/search_bench.mjs TOOL PAGE [WORKERS...]
+//        (see web/bench/search.sh)
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -49,17 +50,27 @@ async function inPage(part, workers) {
   await page.goto(url + "#pair=" + PAIR + "&part=" + part);
   await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
   await page.$eval("#search-workers", (e, w) => { e.value = w; }, String(workers));
+  // The longest gap between two frames while the search runs: the main thread's longest block.
+  await page.evaluate(() => {
+    window.longestFrame = 0;
+    let last = performance.now();
+    const tick = (now) => { window.longestFrame = Math.max(window.longestFrame, now - last); last = now; if (document.documentElement.dataset.search !== "done") requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
+  });
   await page.click("#search-start");
   await page.waitForFunction(() => document.documentElement.dataset.search === "done", { timeout: 0, polling: 100 });
-  const d = await page.evaluate(() => ({ ...document.documentElement.dataset }));
+  const d = await page.evaluate(() => ({ ...document.documentElement.dataset, frame: window.longestFrame }));
   await page.close();
+  longestFrames.push(d.frame);
   return Number(d.searchDone) / Number(d.searchSeconds);
 }
+const longestFrames = [];
 
 console.log("page: " + pagePath + ", " + fs.statSync(pagePath).size + " bytes");
 console.log("cores (nproc): " + os.cpus().length + ", this process may use: " + (spawnSync("nproc").stdout.toString().trim()));
 
 // One worker against the sse4 kernel on one thread: 2^28 keys each.
+if (!process.env.READY_ONLY) {
 console.log("\n== one worker against nibring-keysearch --kernel sse4 --threads 1, part 1234/4096 (2^28 keys)");
 await inPage("1/65536", 1); // the browser's own start, not measured
 for (let round = 1; round <= ROUNDS; ++round) {
@@ -82,21 +93,35 @@ for (const workers of counts) {
     }
   }
 }
-
-// Ready with the search in, the CPU slowed 4 times as the page's target says.
-console.log("\n== navigation to ready at 4x CPU throttling, 10 loads");
-const ready = [];
-const before = load();
-for (let i = 0; i < 10; ++i) {
-  const page = await browser.newPage();
-  const cdp = await page.createCDPSession();
-  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
-  await page.goto(url);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
-  ready.push(await page.$eval("html", (h) => Number(h.dataset.readyMs)));
-  await page.close();
 }
-console.log("median " + median(ready).toFixed(1) + " ms (" + ready.map((x) => x.toFixed(0)).join(" ") + ")   load " + before);
+
+if (longestFrames.length) console.log("\nlongest time between two frames during a search: " + Math.max(...longestFrames).toFixed(1) + " ms (includes the workers' start)");
+
+// Ready with the search in, the CPU slowed 4 times as the page's target says;
+// with BASELINE=PAGE (a page without the search) the two in turn, A B A B.
+async function readyMs(file) {
+  const ready = [];
+  for (let i = 0; i < 10; ++i) {
+    const page = await browser.newPage();
+    const cdp = await page.createCDPSession();
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+    await page.goto(pathToFileURL(path.resolve(file)).href);
+    await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+    ready.push(await page.$eval("html", (h) => Number(h.dataset.readyMs)));
+    await page.close();
+  }
+  return ready;
+}
+console.log("\n== navigation to ready at 4x CPU throttling, median of 10 loads");
+const pages = [["this page", pagePath], ...(process.env.BASELINE ? [["baseline", process.env.BASELINE]] : [])];
+for (const [name, file] of pages) console.log(name + ": " + file + ", " + fs.statSync(file).size + " bytes");
+for (let round = 1; round <= ROUNDS; ++round) {
+  for (const [name, file] of pages) {
+    const before = load();
+    const ready = await readyMs(file);
+    console.log("round " + round + " " + name.padEnd(10) + median(ready).toFixed(1) + " ms (" + ready.map((x) => x.toFixed(0)).join(" ") + ")   load " + before);
+  }
+}
 
 await browser.close();
 fs.rmSync(profile, { recursive: true, force: true });
