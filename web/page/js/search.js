@@ -139,10 +139,8 @@ let compiled = null;
 async function moduleForWorkers() {
   if (compiled) return compiled;
   /* global wasmBinaryFile, asmLibraryArg */
-  const uri = wasmBinaryFile;
-  const binary = atob(uri.slice(uri.indexOf(",") + 1));
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+  // The page carries them as a data: URI; fetch decodes it off the main thread.
+  const bytes = await (await fetch(wasmBinaryFile)).arrayBuffer();
   const names = {};
   for (const [key, fn] of Object.entries(asmLibraryArg)) names[key] = fn.name;
   compiled = {
@@ -224,9 +222,22 @@ class Search {
     this.stopAsked = false;
     const workers = await workersFor(count);
     this.lastTick = performance.now();
+    this.jobs = new Map();
     await new Promise((resolve) => {
       this.settle = resolve;
-      for (const w of workers) this.feed(w, FIRST_CALL);
+      for (const w of workers) {
+        w.onmessage = (e) => this.result(w, e.data);
+        // A worker that fails leaves its calls unsearched: the search stops, puts them back and says so.
+        w.onerror = (e) => {
+          this.failed = e.message || "a worker failed";
+          this.stopAsked = true;
+          for (const [id, job] of this.jobs) if (job.worker === w) { this.jobs.delete(id); --this.busy; this.requeue(job); }
+          if (this.busy === 0) this.end();
+        };
+        // Two calls each: the next waits in the worker while the page answers the last.
+        this.feed(w, FIRST_CALL);
+        this.feed(w, FIRST_CALL);
+      }
       if (this.busy === 0) this.end();
     });
   }
@@ -239,11 +250,13 @@ class Search {
     const job = this.take(size);
     const id = this.nextId++;
     ++this.busy;
-    w.onmessage = (e) => this.result(w, job, e.data);
+    this.jobs.set(id, { ...job, worker: w });
     w.postMessage({ id, pair: this.filter, first: job.first, last: job.last });
   }
 
-  result(w, job, answer) {
+  result(w, answer) {
+    const job = this.jobs.get(answer.id);
+    this.jobs.delete(answer.id);
     --this.busy;
     const keys = job.last - job.first;
     this.done += keys;
@@ -255,6 +268,14 @@ class Search {
     const rate = keys / Math.max(answer.seconds, 1e-3);
     this.feed(w, Math.max(LEAST_CALL, Math.min(MOST_CALL, Math.round(rate * CALL_SECONDS))));
     this.onChange();
+  }
+
+  // Puts a call's keys back in front, so that a resume searches them.
+  requeue(job) {
+    const done = this.finished();
+    const rest = done ? [] : [[this.at, this.ranges[this.range][1]]].filter(([a, b]) => b > a);
+    this.ranges.splice(this.range, done ? 0 : 1, [job.first, job.last], ...rest);
+    this.at = job.first;
   }
 
   judge(used) {
@@ -487,6 +508,7 @@ function draw() {
     return tr;
   });
   ui.counts.replaceChildren(...rows);
+  if (s.failed) ui.status.textContent += " The search stopped: " + s.failed + ".";
   if (s.rejected.length) ui.status.textContent += " The kernel reported keys the cipher refuses: " + s.rejected.map(keyText).join(" ");
 }
 
