@@ -232,11 +232,19 @@ test("a class's links cover the search in parts K/N, and each opens searching it
 });
 
 test("the README's run opened from a link is searched and its key named; values not taken are named in Messages", async () => {
-  const page = await openPage("#pair=61626364:372d4137&known=aaaaaa&search=run");
+  // From disk with no request: nothing but the file itself, the module's bytes in it and the workers' own script.
+  const requests = [];
+  const page = await browser.newPage();
+  page.on("request", (r) => requests.push(r.url()));
+  await page.goto(pageUrl + "#pair=61626364:372d4137&known=aaaaaa&search=run");
   await waitSearch(page, ["done"]);
   const s = await shown(page);
+  const away = requests.filter((u) => !u.startsWith(pageUrl) && !u.startsWith("data:") && !u.startsWith("blob:"));
+  check(away.length === 0, "the page asked for " + away.join(" "));
   check(s.total === String(2 ** 16), "the link's window holds " + s.total + " keys");
   check(s.keys.includes("AAAAAAAAAA"), "the README's key is not listed: " + s.keys);
+  const tool = toolAnswer(["61626364:372d4137"], "AAAAAA", "1/1").keys;
+  check(same(s.keys, tool), "the link's search lists " + s.keys + ", nibring-keysearch --known AAAAAA " + tool);
   await page.close();
   const cases = [
     ["#pair=6162636:372d4137&search=run", "The link's pair=6162636:372d4137 is not taken"],
