@@ -119,8 +119,10 @@ Outcome run_tool_binary(const std::string& program, std::vector<std::string> arg
             }
             ::usleep(10000);
         }
-        ::usleep(200000);
-        ::kill(pid, SIGINT);
+        for (const int signal : how.signals) {
+            ::usleep(200000);
+            ::kill(pid, signal);
+        }
     }
     int wait_status = 0;
     ::waitpid(pid, &wait_status, 0);

@@ -4,6 +4,7 @@
 
 #include "console/console.hpp"
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -28,11 +29,13 @@ Outcome run_binary_on(const std::string& path);
 
 // How a companion tool is started: standard input from /dev/null, standard
 // output and error to files unless a device is named; with interrupt_when,
-// SIGINT follows a little after standard error first shows that text.
+// the signals follow (SIGINT unless others are named), the first a little
+// after standard error first shows that text, each next a little later.
 struct tool_start {
     const char* out_device = nullptr;
     const char* err_device = nullptr;
     const char* interrupt_when = nullptr;
+    std::vector<int> signals = {SIGINT};
 };
 
 // Runs program with args and collects what it wrote and its status; throws

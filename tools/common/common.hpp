@@ -1,5 +1,5 @@
 // What the companion tools share, written once: hex and cycle rendering,
-// decimal option values, the atomic file write, and the terminal they may
+// decimal option values, the careful output writes, and the terminal they may
 // draw progress on.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace toolsupport {
 
@@ -32,12 +33,39 @@ std::string whole_number_refusal(std::string_view text, std::uint64_t low, std::
 // a message that quotes what the user gave stays one line and moves no cursor.
 std::string escaped(std::string_view text);
 
-// Writes content to path through a new hidden file in the same folder,
-// flushed to the disk and then renamed into place, so that a reader or a
-// second writer sees the old file or the new one, never a part. Empty on
-// success, else why not, in words an error line can end with (the temporary
-// file is then removed and path left as it was).
-std::string write_file_atomically(const std::string& path, std::string_view content);
+// Writes content where path names, as a careful tool writes an output:
+// - a new path, or a plain file with one link, is replaced whole: a new hidden
+//   file in the same folder, flushed to the disk, with the old file's mode and
+//   (where this process may give it) owner, renamed into place, so that a
+//   reader or a second writer sees the old file or the new one, never a part;
+// - a symbolic link is followed, a chain of them too, and the file it leads
+//   to is replaced in that file's own folder;
+// - a file with several links is written in place, so that they stay one file;
+// - a device, a FIFO, a socket, this process's own descriptors (/dev/stdout,
+//   /dev/fd/N) and "-" for standard output are written in place.
+// Empty on success, else why not, in words an error line can end with; every
+// failed write, the last flush and close too, is such a failure.
+std::string write_output(const std::string& path, std::string_view content);
+
+// One file of a set: its name in the set's folder, and what it holds.
+struct named_content {
+    std::string name;
+    std::string content;
+};
+
+// Writes every file into folder so that, whatever fails, they are all the old
+// files or all the new ones, never a mix (a file that was not there before
+// counts as old when it is still not there). First each new file is written
+// to a hidden file beside its place (links followed as write_output does);
+// a failure there removes them and leaves every old file untouched. Then,
+// with Ctrl-C and the stop signals held back, each old file is kept under a
+// second hidden name and the new one renamed over it; when a rename fails,
+// the files already renamed get their old ones back. Only a machine that
+// stops inside those few renames can leave a mix, with the old files beside
+// it under their hidden names. A device, a FIFO or a file with several links
+// cannot be replaced that way and is refused before anything is written.
+// Empty on success, else "PATH: why" for the file that failed.
+std::string write_set(const std::string& folder, const std::vector<named_content>& files);
 
 // Whether standard error is a terminal, so that a progress line may be drawn
 // there and wiped again.

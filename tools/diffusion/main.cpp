@@ -198,7 +198,7 @@ int run(int argc, char** argv) {
     std::fputs(diffusion::format_table(plan, a).c_str(), stdout);
     if (picture->count() > 0) {
         const std::string why =
-            toolsupport::write_file_atomically(svg, diffusion::render_svg(plan, a));
+            toolsupport::write_output(svg, diffusion::render_svg(plan, a));
         if (!why.empty()) {
             std::fprintf(stderr, "%s: cannot write %s: %s\n", PROGRAM, svg.c_str(), why.c_str());
             return 1;

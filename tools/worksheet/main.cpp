@@ -83,16 +83,15 @@ int fail(const std::string& message) {
     return 2;
 }
 
+// Standard output when no file is named, else the file, written as
+// write_output writes it.
 int write_out(const std::string& path, const std::string& content) {
-    if (path.empty()) {
-        std::fwrite(content.data(), 1, content.size(), stdout);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-            return fail("cannot write the standard output");
-        }
+    const std::string why = toolsupport::write_output(path.empty() ? "-" : path, content);
+    if (why.empty()) {
         return 0;
     }
-    const std::string why = toolsupport::write_file_atomically(path, content);
-    return why.empty() ? 0 : fail("cannot write " + path + ": " + why);
+    return fail(path.empty() || path == "-" ? "cannot write the standard output: " + why
+                                            : "cannot write " + path + ": " + why);
 }
 
 bool read_file(const std::string& path, std::string& content, std::string& why) {
@@ -157,14 +156,12 @@ int class_set(const std::string& list, const std::string& dir, std::uint64_t see
     const std::string worksheets = (folder / "worksheets.html").string();
     const std::string answers = (folder / "answers.html").string();
     const std::string title = "nibring worksheets, seed " + std::to_string(seed);
-    if (const int status = write_out(worksheets, worksheet::render_set(sheets, false, title));
-        status != 0) {
-        return status;
-    }
-    if (const int status =
-            write_out(answers, worksheet::render_set(sheets, true, title + " (answers)"));
-        status != 0) {
-        return status;
+    // The sheets and the answers are one set: all of it new, or all of it as it was.
+    const std::string unwritten = toolsupport::write_set(
+        dir, {{"worksheets.html", worksheet::render_set(sheets, false, title)},
+              {"answers.html", worksheet::render_set(sheets, true, title + " (answers)")}});
+    if (!unwritten.empty()) {
+        return fail("cannot write " + unwritten);
     }
     std::printf("seed %llu: %zu worksheets in %s, the answers in %s\n",
                 static_cast<unsigned long long>(seed), set.size(), worksheets.c_str(),
