@@ -5,8 +5,10 @@
 #    and no key is printed that the program itself does not encrypt so;
 #  - one search split into parts under GNU parallel and as a Slurm array job
 #    on a one-machine Slurm cluster that this script starts (munge, slurmctld,
-#    slurmd, as root) and stops again: the union of the parts' keys equals a
-#    single run's, for keys planted at the parts' edges.
+#    slurmd, as root) and stops again, each part with --no-key-ok: the union
+#    of the parts' keys equals a single run's, for keys planted at the parts'
+#    edges, each planted key is found by exactly the one part that holds it,
+#    and the parts' sizes add up to the slice they split.
 # A narrow slice of the window, not a sweep: it takes seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -88,6 +90,19 @@ for target in aarch64 s390x; do
       >"$work/$target-$key.out" 2>"$work/$target-$key.err" || fail "$target: status $? for $key"
     [ "$(keys "$work/$target-$key.out")" = "$key" ] || fail "$target: $key not found alone"
   done
+  # One line alone of 9, 16 and 43 bytes, so that the filter crosses the
+  # kernel's ring paths (within a keystream period, one period formed, the
+  # rotated ciphertext and stream), and the keys entered that the key's first
+  # seven digits leave: the key alone each time.
+  key=${planted[0]}
+  for line in abcdefghi abcdefghijklmnop "the quick brown fox jumps over the lazy dog"; do
+    $emulated --pair "$(pair_of "$key" "$line")" --part "$group/$coarse" --threads 2 \
+      >"$work/$target-long.out" 2>/dev/null || fail "$target: status $? for a ${#line}-byte line"
+    [ "$(keys "$work/$target-long.out")" = "$key" ] || fail "$target: $key not found alone from a ${#line}-byte line"
+  done
+  $emulated --pairs "$work/planted/$key.pairs" --known "${key:0:7}" --threads 2 \
+    >"$work/$target-known.out" 2>/dev/null || fail "$target: status $? for --known ${key:0:7}"
+  [ "$(keys "$work/$target-known.out")" = "$key" ] || fail "$target: $key not found alone with --known ${key:0:7}"
   # One 4-byte pair over a wider slice lists every key that fits: the same
   # answer as the native build, and each key one the program encrypts so.
   $emulated --pair 61626364:372d4137 --part 2399164/4194304 --threads 2 \
@@ -106,30 +121,45 @@ done
 
 # The single run each split must give back.
 for key in "${planted[@]}"; do
-  "$tool" --pairs "$work/planted/$key.pairs" --part "$group/$coarse" >"$work/single-$key.out" 2>/dev/null
+  "$tool" --pairs "$work/planted/$key.pairs" --part "$group/$coarse" >"$work/single-$key.out" 2>"$work/single-$key.err"
   [ "$(keys "$work/single-$key.out")" = "$key" ] || fail "the single run does not find $key"
 done
 
-# union SPLIT: every planted key's union of its parts equals its single run.
+# The index of a key entered in the window, and the fine part that holds it.
+index_of() { echo $(((0x$1 - floor + (1 << 40)) % (1 << 40))); }
+single_size=$(sed -n 's/.*: \([0-9]*\) keys to search (part.*/\1/p' "$work/single-${planted[0]}.err")
+[ "$single_size" = $((1 << 17)) ] || fail "the single run searched $single_size keys, not 2^17"
+
+# union SPLIT: every planted key's union of its parts equals its single run;
+# each key is listed by one part alone, the one that holds it; the parts'
+# sizes, as each says it searched them, add up to the single run's.
 union() {
-  local key
+  local key part listed sum
   for key in "${planted[@]}"; do
     [ "$(keys "$work/$1"/"$key"-*.out)" = "$(keys "$work/single-$key.out")" ] ||
       fail "$1: the parts of $key do not add up to the single run"
+    part=$(($(index_of "$key") / 16384 + 1))
+    listed=$(grep -l "^ key entered is $key " "$work/$1"/"$key"-*.out | sed 's/.*-\([0-9]*\)\.out$/\1/' | tr '\n' ' ' || true)
+    [ "$listed" = "$part " ] || fail "$1: $key is listed by the parts ${listed:-none}, not by part $part alone"
+    sum=$(sed -n 's/.*: \([0-9]*\) keys to search (part.*/\1/p' "$work/$1"/"$key"-*.err | awk '{ s += $1 } END { print s }')
+    [ "$sum" = "$single_size" ] || fail "$1: the parts of $key searched $sum keys, not the $single_size of the single run"
   done
-  echo "   $1: $(ls "$work/$1" | wc -l) part runs, each planted key's union equals its single run"
+  # The docs' merge of the parts' outputs: each key's line once.
+  [ "$(grep -h '^ key entered is ' "$work/$1"/*.out | LC_ALL=C sort -u)" = \
+    "$(grep -h '^ key entered is ' "$work"/single-*.out | LC_ALL=C sort -u)" ] ||
+    fail "$1: the merged outputs of the parts are not the single runs' key lines"
+  echo "   $1: $(ls "$work/$1"/*.out | wc -l) part runs; each planted key is in one part alone," \
+    "its union equals its single run, the parts' sizes add up to $single_size"
 }
 
 step "GNU parallel: eight parts a planted key"
 mkdir -p "$work/parallel"
 cd "$work/planted"
 parallel --joblog "$work/parallel.log" \
-  "$tool" --pairs {1}.pairs --part {2}/$fine '>' "$work/parallel/{1}-{2}.out" '2>/dev/null' \
-  ::: "${planted[@]}" ::: $(seq "$first_fine" $((first_fine + 7))) || true
-cd "$root"
-# A part without the key says so with status 1; anything else is a failure.
-awk 'NR > 1 && $7 != 0 && $7 != 1 { bad = 1 } END { exit bad }' "$work/parallel.log" ||
+  "$tool" --no-key-ok --pairs {1}.pairs --part {2}/$fine '>' "$work/parallel/{1}-{2}.out" '2>' "$work/parallel/{1}-{2}.err" \
+  ::: "${planted[@]}" ::: $(seq "$first_fine" $((first_fine + 7))) ||
   fail "a part under parallel failed: $(cat "$work/parallel.log")"
+cd "$root"
 union parallel
 
 step "Slurm: a one-machine cluster, one array job of eight tasks"
@@ -190,7 +220,7 @@ sinfo -h -o %T | grep -qE '^(idle|mixed|allocated)' ||
   { tail -n 20 "$work/slurm/slurmctld.log" "$work/slurm/slurmd.log"; fail "the Slurm node did not come up"; }
 cd "$work/planted"
 sbatch --wait --quiet --array=1-8 --output="$work/slurm-out/%a.log" \
-  --wrap "for key in ${planted[*]}; do $tool --pairs \$key.pairs --part \$(($first_fine - 1 + SLURM_ARRAY_TASK_ID))/$fine >$work/slurm-out/\$key-\$SLURM_ARRAY_TASK_ID.out 2>/dev/null; s=\$?; [ \$s -le 1 ] || exit \$s; done" ||
+  --wrap "for key in ${planted[*]}; do $tool --no-key-ok --pairs \$key.pairs --part \$(($first_fine - 1 + SLURM_ARRAY_TASK_ID))/$fine >$work/slurm-out/\$key-\$(($first_fine - 1 + SLURM_ARRAY_TASK_ID)).out 2>$work/slurm-out/\$key-\$(($first_fine - 1 + SLURM_ARRAY_TASK_ID)).err || exit; done" ||
   { cat "$work/slurm-out"/*.log; tail -n 20 "$work/slurm/slurmd.log"; fail "the array job failed"; }
 cd "$root"
 rm -f "$work/slurm-out"/*.log
