@@ -62,9 +62,11 @@ async function inPage(part, workers) {
   const d = await page.evaluate(() => ({ ...document.documentElement.dataset, frame: window.longestFrame }));
   await page.close();
   longestFrames.push(d.frame);
+  longestWork.push(Math.max(Number(d.searchLongestMs), Number(d.searchLongestDrawMs)));
   return Number(d.searchDone) / Number(d.searchSeconds);
 }
 const longestFrames = [];
+const longestWork = []; // the page's own longest handler: a worker's answer or a redraw
 
 console.log("page: " + pagePath + ", " + fs.statSync(pagePath).size + " bytes");
 console.log("cores (nproc): " + os.cpus().length + ", this process may use: " + (spawnSync("nproc").stdout.toString().trim()));
@@ -95,7 +97,10 @@ for (const workers of counts) {
 }
 }
 
-if (longestFrames.length) console.log("\nlongest time between two frames during a search: " + Math.max(...longestFrames).toFixed(1) + " ms (includes the workers' start)");
+if (longestFrames.length) {
+  console.log("\nlongest time between two frames during a search: " + Math.max(...longestFrames).toFixed(1) + " ms (includes the workers' start and the machine's other work)");
+  console.log("longest the page's script took over a worker's answer or a redraw: " + Math.max(...longestWork).toFixed(2) + " ms");
+}
 
 // Ready with the search in, the CPU slowed 4 times as the page's target says;
 // with BASELINE=PAGE (a page without the search) the two in turn, A B A B.

@@ -193,6 +193,7 @@ class Search {
     this.seconds = 0;
     this.counts = given.map(() => []); // counts[j]: keys used that fit the first j + 1 pairs
     this.rejected = [];
+    this.longest = 0; // the longest the page took over a worker's answer, in ms
     this.running = false;
     this.busy = 0;
     this.nextId = 0;
@@ -255,6 +256,7 @@ class Search {
   }
 
   result(w, answer) {
+    const started = performance.now();
     const job = this.jobs.get(answer.id);
     this.jobs.delete(answer.id);
     --this.busy;
@@ -268,6 +270,7 @@ class Search {
     const rate = keys / Math.max(answer.seconds, 1e-3);
     this.feed(w, Math.max(LEAST_CALL, Math.min(MOST_CALL, Math.round(rate * CALL_SECONDS))));
     this.onChange();
+    this.longest = Math.max(this.longest, performance.now() - started);
   }
 
   // Puts a call's keys back in front, so that a resume searches them.
@@ -483,6 +486,7 @@ function keyItem(used) {
 
 function draw() {
   if (!search) return;
+  const started = performance.now();
   const s = search;
   ui.progress.max = s.total;
   ui.progress.value = s.done;
@@ -493,7 +497,7 @@ function draw() {
     (s.total ? (100 * s.done / s.total).toFixed(1) : "100") + " %), " + (rate ? rate.toExponential(2).replace("e+", "·10^") + " keys/s" : "rate not yet known") +
     (s.finished() ? ", took " + duration(s.seconds) : ", time left " + duration(left)) + ".";
   // For the benchmark and the tests: what the status line says, as numbers.
-  Object.assign(document.documentElement.dataset, { searchDone: s.done, searchTotal: s.total, searchSeconds: s.seconds.toFixed(3) });
+  Object.assign(document.documentElement.dataset, { searchDone: s.done, searchTotal: s.total, searchSeconds: s.seconds.toFixed(3), searchLongestMs: s.longest.toFixed(2) });
   const keys = s.keys().slice().sort((a, b) => Module._nibring_search_entered(a) - Module._nibring_search_entered(b));
   ui.keys.replaceChildren(...keys.map(keyItem));
   ui.keysTitle.textContent = (s.finished() ? "Keys that fit every pair: " : "Keys that fit every pair so far: ") + keys.length;
@@ -510,6 +514,8 @@ function draw() {
   ui.counts.replaceChildren(...rows);
   if (s.failed) ui.status.textContent += " The search stopped: " + s.failed + ".";
   if (s.rejected.length) ui.status.textContent += " The kernel reported keys the cipher refuses: " + s.rejected.map(keyText).join(" ");
+  s.longestDraw = Math.max(s.longestDraw || 0, performance.now() - started);
+  document.documentElement.dataset.searchLongestDrawMs = s.longestDraw.toFixed(2);
 }
 
 function classLinks() {
