@@ -498,6 +498,16 @@ function draw() {
     (s.finished() ? ", took " + duration(s.seconds) : ", time left " + duration(left)) + ".";
   // For the benchmark and the tests: what the status line says, as numbers.
   Object.assign(document.documentElement.dataset, { searchDone: s.done, searchTotal: s.total, searchSeconds: s.seconds.toFixed(3), searchLongestMs: s.longest.toFixed(2) });
+  // The lists change only when a key falls: redrawn then, not at every answer.
+  const drawn = s.counts.map((list) => list.length).join(" ") + (s.finished() ? " done" : "");
+  if (drawn !== s.drawn) { s.drawn = drawn; drawKeys(s); }
+  if (s.failed) ui.status.textContent += " The search stopped: " + s.failed + ".";
+  if (s.rejected.length) ui.status.textContent += " The kernel reported keys the cipher refuses: " + s.rejected.map(keyText).join(" ");
+  s.longestDraw = Math.max(s.longestDraw || 0, performance.now() - started);
+  document.documentElement.dataset.searchLongestDrawMs = s.longestDraw.toFixed(2);
+}
+
+function drawKeys(s) {
   const keys = s.keys().slice().sort((a, b) => Module._nibring_search_entered(a) - Module._nibring_search_entered(b));
   ui.keys.replaceChildren(...keys.map(keyItem));
   ui.keysTitle.textContent = (s.finished() ? "Keys that fit every pair: " : "Keys that fit every pair so far: ") + keys.length;
@@ -512,10 +522,6 @@ function draw() {
     return tr;
   });
   ui.counts.replaceChildren(...rows);
-  if (s.failed) ui.status.textContent += " The search stopped: " + s.failed + ".";
-  if (s.rejected.length) ui.status.textContent += " The kernel reported keys the cipher refuses: " + s.rejected.map(keyText).join(" ");
-  s.longestDraw = Math.max(s.longestDraw || 0, performance.now() - started);
-  document.documentElement.dataset.searchLongestDrawMs = s.longestDraw.toFixed(2);
 }
 
 function classLinks() {
