@@ -7,7 +7,7 @@ import { addView, currentInput, state } from "./state.js";
 import { $, el } from "./util.js";
 
 const WINDOW_KEYS = 2 ** 40;
-const FIRST_CALL = 2 ** 20; // the first call runs before the engine has tiered up
+const FIRST_CALL = 2 ** 16; // the first call runs before the engine has tiered up
 const LEAST_CALL = 2 ** 18;
 const MOST_CALL = 2 ** 24;
 const CALL_SECONDS = 0.1;
