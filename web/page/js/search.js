@@ -340,8 +340,9 @@ let searchKey = "";      // what the running search was made from
 const trueKeys = new Map(); // key entered -> where the page knows it from
 let drawPending = false;
 
+// "65,536": grouped by hand, as the first toLocaleString loads the locale's data (tens of ms).
 function formatCount(n) {
-  return Math.round(n).toLocaleString("en");
+  return String(Math.round(n)).replace(/\B(?=(\d{3})+(?!\d))/g, ",");
 }
 
 function duration(seconds) {
