@@ -126,16 +126,16 @@ page_run run_page(std::string_view input) {
     memory_sink out;
     memory_sink note;
     recorder r{&t};
-    run_context run = memory_context(reinterpret_cast<const std::uint8_t*>(input.data()),
-                                     input.size(), out.file(), note.file());
-    run.on_stage = record_stage;
-    run.on_step = record_step;
-    run.on_draw = record_draw;
-    run.on_key = record_key;
-    run.on_line = record_line;
-    run.on_refusal = record_refusal;
-    run.user = &r;
-    result.out.status = nibring::run(run);
+    run_context context = memory_context(reinterpret_cast<const std::uint8_t*>(input.data()),
+                                         input.size(), out.file(), note.file());
+    context.on_stage = record_stage;
+    context.on_step = record_step;
+    context.on_draw = record_draw;
+    context.on_key = record_key;
+    context.on_line = record_line;
+    context.on_refusal = record_refusal;
+    context.user = &r;
+    result.out.status = nibring::run(context);
     result.out.bytes = out.text();
     result.out.note = note.text();
     t.remainder = remainder_table;

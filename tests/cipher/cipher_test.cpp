@@ -119,21 +119,34 @@ TEST(Keystream, StreamRunsFromTheEndOfTheRing) {
 }
 
 // F is one cycle: no fixed point, so s0 is never 0; any sixteen consecutive
-// stream values are 0..15 once each.
+// stream values are 0..15 once each, and the seventeenth is s0 again. Read
+// from the pass itself: on a text of zeros but low(0), every other nibble
+// comes out as the stream value it was XORed with, s0 at high(n-1) and on
+// down the ring.
 TEST(Keystream, StreamNeverStartsAtZeroAndHasPeriodSixteen) {
+    constexpr int n = 9; // 17 nibbles after low(0): s0 to s16
     for (const std::int64_t k : keys_used) {
         use_key(k);
-        for (std::uint32_t a = 0; a < 16; ++a) {
-            const std::uint32_t s0 = f(a) ^ f(f(a));
-            EXPECT_NE(s0, 0U);
-            std::uint32_t seen = 0;
-            std::uint32_t s = s0;
-            for (int j = 0; j < 16; ++j) {
-                seen |= 1U << s;
-                s = f(s);
+        for (std::uint8_t a = 0; a < 16; ++a) {
+            bytes text(n, 0);
+            text[0] = a;
+            line l(text);
+            nibring::keystream_pass(quiet, l.text(), l.n());
+            const bytes out = l.content();
+            ASSERT_EQ(out[0] & 15U, a) << "low(0) is never changed";
+            std::vector<std::uint32_t> stream;
+            for (int pos = 2 * n - 1; pos >= 1; --pos) {
+                const std::uint8_t b = out[static_cast<std::size_t>(pos / 2)];
+                stream.push_back(pos % 2 != 0 ? b >> 4U : b & 15U);
             }
-            EXPECT_EQ(seen, 0xFFFFU);
-            EXPECT_EQ(s, s0);
+            SCOPED_TRACE(testing::Message() << "key used " << k << ", low(0) " << int{a});
+            EXPECT_NE(stream[0], 0U);
+            std::uint32_t seen = 0;
+            for (int j = 0; j < 16; ++j) {
+                seen |= 1U << stream[static_cast<std::size_t>(j)];
+            }
+            EXPECT_EQ(seen, 0xFFFFU) << "sixteen values in a row are not 0..15";
+            EXPECT_EQ(stream[16], stream[0]) << "the period is not sixteen";
         }
     }
 }

@@ -33,6 +33,9 @@ std::string whole_number_refusal(std::string_view text, std::uint64_t low, std::
 // a message that quotes what the user gave stays one line and moves no cursor.
 std::string escaped(std::string_view text);
 
+// n and the word for one of it or for many: "1 key", "2 keys", "0 keys".
+std::string counted(std::uint64_t n, std::string_view one, std::string_view many);
+
 // Writes content where path names, as a careful tool writes an output:
 // - a new path, or a plain file with one link, is replaced whole: a new hidden
 //   file in the same folder, flushed to the disk, with the old file's mode and
@@ -80,5 +83,17 @@ int terminal_width();
 // failure_status, so that no tool ever ends on an uncaught exception.
 int run_program(const char* program, int (*body)(int, char**), int argc, char** argv,
                 int failure_status);
+
+// Whether everything printed on standard output so far got out: flushed now,
+// and no earlier write to it failed (a stream that flushed as it went, as
+// CLI11's help and version do, fails at that write and flushes clean later).
+bool stdout_written();
+
+// What --version prints: "PROGRAM (nibring) VERSION", the project's version.
+std::string version_line(const char* program);
+
+// A bad option in one line naming the program, "PROGRAM: WHAT; see --help",
+// with the newline; control bytes in what are escaped, so that it stays one.
+std::string option_error_line(const char* program, std::string_view what);
 
 } // namespace toolsupport

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -135,7 +136,7 @@ int own_descriptor(const std::string& path) {
         if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
             path.find_first_not_of("0123456789", folder.size()) == std::string::npos &&
             path.size() - folder.size() < 8) {
-            return std::atoi(path.c_str() + folder.size());
+            return static_cast<int>(*whole_number(std::string_view(path).substr(folder.size())));
         }
     }
     return -1;
@@ -156,55 +157,68 @@ bool read_link(const std::string& path, std::string& target) {
     }
 }
 
+// Where the link at leads, from the link's own folder; "" for a descriptor
+// of another process, a link to no real path that the system follows when
+// the link itself is opened. Empty on success, else why not.
+std::string next_hop(const std::string& at, std::string& next) {
+    std::string target;
+    if (!read_link(at, target)) {
+        return last_error();
+    }
+    if (at.rfind("/proc/", 0) == 0 && target.find(":[") != std::string::npos) {
+        next.clear();
+    } else if (target.front() == '/') {
+        next = target;
+    } else {
+        next = (fs::path(at).parent_path() / target).lexically_normal().string();
+    }
+    return {};
+}
+
+// How a file that is there, and no link, is written.
+std::string take_file(const std::string& at, const struct stat& st, destination& d) {
+    d.path = at;
+    d.exists = true;
+    d.old = st;
+    if (S_ISDIR(st.st_mode)) {
+        return std::strerror(EISDIR);
+    }
+    if (S_ISREG(st.st_mode)) {
+        d.how = st.st_nlink == 1 ? way::replace : way::in_place;
+    } else {
+        d.how = S_ISSOCK(st.st_mode) ? way::socket : way::in_place;
+    }
+    return {};
+}
+
 // Follows path's links, each relative one from its own folder, and says how
 // the file they lead to is written; empty on success, else why not.
 std::string find_destination(const std::string& path, destination& d) {
     std::string at = path;
     for (int hop = 0; hop <= 40; ++hop) {
+        d.path = at;
         if (const int fd = own_descriptor(at); fd >= 0) {
             d.how = way::descriptor;
             d.fd = fd;
-            d.path = at;
             return {};
         }
         struct stat st {};
         if (::lstat(at.c_str(), &st) != 0) {
-            if (errno != ENOENT) {
-                return last_error();
-            }
             d.how = way::replace;
-            d.path = at;
+            return errno == ENOENT ? std::string() : last_error();
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            return take_file(at, st, d);
+        }
+        std::string next;
+        if (std::string why = next_hop(at, next); !why.empty()) {
+            return why;
+        }
+        if (next.empty()) {
+            d.how = way::in_place;
             return {};
         }
-        if (S_ISLNK(st.st_mode)) {
-            std::string target;
-            if (!read_link(at, target)) {
-                return last_error();
-            }
-            // Another process's descriptors are links to no real path: the
-            // system follows them when the link itself is opened.
-            if (at.rfind("/proc/", 0) == 0 && target.find(":[") != std::string::npos) {
-                d.how = way::in_place;
-                d.path = at;
-                return {};
-            }
-            at = target.front() == '/'
-                     ? target
-                     : (fs::path(at).parent_path() / target).lexically_normal().string();
-            continue;
-        }
-        d.path = at;
-        d.exists = true;
-        d.old = st;
-        if (S_ISDIR(st.st_mode)) {
-            return std::strerror(EISDIR);
-        }
-        if (S_ISREG(st.st_mode)) {
-            d.how = st.st_nlink == 1 ? way::replace : way::in_place;
-        } else {
-            d.how = S_ISSOCK(st.st_mode) ? way::socket : way::in_place;
-        }
-        return {};
+        at = next;
     }
     return std::strerror(ELOOP);
 }
@@ -253,7 +267,7 @@ int connect_socket(const std::string& path) {
 std::string write_in_place(const destination& d, std::string_view content) {
     if (d.how == way::descriptor) {
         // What the tool printed on standard output before comes first.
-        if (d.fd == STDOUT_FILENO && std::fflush(stdout) != 0) {
+        if (d.fd == STDOUT_FILENO && !stdout_written()) {
             return last_error();
         }
         return write_all(d.fd, content) ? std::string() : last_error();
@@ -357,7 +371,10 @@ class signals_held {
     sigset_t before_{};
 };
 #else
-struct signals_held {};
+struct signals_held {
+    // A constructor of its own, so that the compiler counts the guard as used.
+    signals_held() {} // NOLINT(modernize-use-equals-default)
+};
 #endif
 
 // One file of a set on its way in.
@@ -375,18 +392,21 @@ std::string put_back(std::vector<set_member>& members) {
     std::string left;
     for (auto m = members.rbegin(); m != members.rend(); ++m) {
         std::error_code failed;
-        if (m->renamed && !m->kept.empty()) {
+        // The old file back under its name: over the new one, or from where
+        // it was set aside; a spare link to it, or a new file that had no old
+        // one, is removed.
+        if (!m->kept.empty() && (m->renamed || !m->linked)) {
             fs::rename(m->kept, m->d.path, failed);
         } else if (m->renamed) {
             fs::remove(m->d.path, failed);
-        } else if (!m->kept.empty() && m->linked) {
-            fs::remove(m->kept, failed);
         } else if (!m->kept.empty()) {
-            fs::rename(m->kept, m->d.path, failed);
+            fs::remove(m->kept, failed);
         }
         if (failed) {
-            left += "; " + m->d.path + " is not put back (" + failed.message() + ")" +
-                    (m->kept.empty() ? "" : ", its old copy is " + m->kept);
+            left += "; " + m->d.path + " is not put back (" + failed.message() + ")";
+            if (!m->kept.empty()) {
+                left += ", its old copy is " + m->kept;
+            }
         }
         m->renamed = false;
         m->kept.clear();
@@ -409,7 +429,7 @@ std::string write_output(const std::string& path, std::string_view content) {
     if (path == "-") {
 #ifdef _WIN32
         std::fwrite(content.data(), 1, content.size(), stdout);
-        return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? std::string() : last_error();
+        return stdout_written() ? std::string() : last_error();
 #else
         d.how = way::descriptor;
         d.fd = STDOUT_FILENO;
@@ -444,8 +464,8 @@ std::string write_set(const std::string& folder, const std::vector<named_content
         const std::string path = (fs::path(folder) / files[i].name).string();
         std::string why = find_destination(path, members[i].d);
         if (why.empty() && members[i].d.how != way::replace) {
-            why = "a class set replaces whole files only, and this one is shared (a device, a "
-                  "FIFO, or a file with several links)";
+            why = "a set replaces whole files only, and this is a device, a FIFO or a file "
+                  "with several links";
         }
         if (why.empty()) {
             why = write_temporary(members[i].d, files[i].content, members[i].temporary);
@@ -453,12 +473,13 @@ std::string write_set(const std::string& folder, const std::vector<named_content
         if (!why.empty()) {
             members[i].temporary.clear();
             remove_temporaries(members);
-            return path + ": " + why;
+            return path + ": " + std::move(why);
         }
     }
     // Each old file gets a second, hidden name (a link, or a rename where the
     // file system has no links) and the new one is renamed over it; when any
     // step fails, the files already renamed get their old ones back.
+    // cppcheck-suppress unusedVariable ; it holds the signals back until the scope ends
     const signals_held held;
     for (set_member& m : members) {
         std::error_code failed;
@@ -479,14 +500,16 @@ std::string write_set(const std::string& folder, const std::vector<named_content
             m.renamed = !failed;
         }
         if (failed) {
-            const std::string why = m.d.path + ": " + failed.message() + put_back(members);
+            std::string why = m.d.path + ": " + failed.message() + put_back(members);
             remove_temporaries(members);
             return why;
         }
         m.temporary.clear();
     }
     for (const set_member& m : members) {
-        std::remove(m.kept.c_str());
+        if (!m.kept.empty()) {
+            std::remove(m.kept.c_str());
+        }
     }
     return {};
 }

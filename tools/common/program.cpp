@@ -1,8 +1,10 @@
-// The one way a tool's main ends on what escapes it.
+// The one way a tool's main ends on what escapes it, says its version, and
+// says a bad option.
 #include "common.hpp"
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 namespace toolsupport {
 
@@ -14,6 +16,22 @@ int run_program(const char* program, int (*body)(int, char**), int argc, char** 
         std::fprintf(stderr, "%s: %s\n", program, e.what());
         return failure_status;
     }
+}
+
+bool stdout_written() {
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+}
+
+std::string version_line(const char* program) {
+    return std::string(program) + " (nibring) " + NIBRING_VERSION;
+}
+
+std::string option_error_line(const char* program, std::string_view what) {
+    std::string line = program;
+    line += ": ";
+    line += escaped(what);
+    line += "; see --help\n";
+    return line;
 }
 
 } // namespace toolsupport

@@ -59,4 +59,11 @@ std::string whole_number_refusal(std::string_view text, std::uint64_t low, std::
            ", not '" + std::string(text) + "'";
 }
 
+std::string counted(std::uint64_t n, std::string_view one, std::string_view many) {
+    std::string out = std::to_string(n);
+    out += ' ';
+    out += n == 1 ? one : many;
+    return out;
+}
+
 } // namespace toolsupport

@@ -142,6 +142,7 @@ analysis::analysis(std::size_t length) : n_(length) {
     }
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one sample's sweeps (nibble, bit, stage; then key bit) read best as one
 void analysis::add_sample(const key_pair& key, const bytes& line) {
     if (line.size() != n_) {
         throw std::length_error("sample line of another length");
@@ -223,9 +224,8 @@ analysis run_plan(const plan& p, const progress_report& report) {
         bytes line = p.line;
         if (!p.fixed_line) {
             line.resize(n);
-            for (auto& byte : line) {
-                byte = static_cast<std::uint8_t>(draw() >> 56);
-            }
+            std::generate(line.begin(), line.end(),
+                          [&draw] { return static_cast<std::uint8_t>(draw() >> 56); });
         }
         a.add_sample(key, line);
         if (report) {

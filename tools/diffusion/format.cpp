@@ -7,6 +7,7 @@
 
 namespace diffusion {
 
+// NOLINTNEXTLINE(cert-dcl50-cpp): printf's own formats, checked by the compiler's format attribute
 void appendf(std::string& out, const char* format, ...) {
     char chunk[512];
     va_list args;

@@ -34,31 +34,35 @@ option.)";
 // Decimal digits only, as before the options went through CLI11, whose own
 // conversion would also read 0x10 as 16 and 010 as 8.
 CLI::Validator whole_number_in(std::uint64_t low, std::uint64_t high) {
-    return {[low, high](std::string& text) {
+    return {[low, high](const std::string& text) {
                 return toolsupport::whole_number_refusal(text, low, high);
             },
             ""};
 }
 
 // The lengths encryption takes, refused in the analysis' own words.
-const CLI::Validator LINE_LENGTH{[](std::string& text) {
-                                     const auto n = toolsupport::whole_number(text);
-                                     if (!n) {
-                                         return toolsupport::whole_number_refusal(
-                                             text, diffusion::MIN_LENGTH, diffusion::MAX_LENGTH);
-                                     }
-                                     return diffusion::length_refusal(static_cast<std::size_t>(*n));
-                                 },
-                                 ""};
+CLI::Validator line_length_check() {
+    return {[](const std::string& text) {
+                const auto n = toolsupport::whole_number(text);
+                if (!n) {
+                    return toolsupport::whole_number_refusal(text, diffusion::MIN_LENGTH,
+                                                             diffusion::MAX_LENGTH);
+                }
+                return diffusion::length_refusal(static_cast<std::size_t>(*n));
+            },
+            ""};
+}
 
-const CLI::Validator LINE_TEXT{
-    [](std::string& text) { return diffusion::length_refusal(text.size()); }, ""};
+CLI::Validator line_text_check() {
+    return {[](const std::string& text) { return diffusion::length_refusal(text.size()); }, ""};
+}
 
-const CLI::Validator FILE_NAME{[](std::string& text) {
-                                   return text.empty() ? std::string("needs a file name")
-                                                       : std::string();
-                               },
-                               ""};
+CLI::Validator file_name_check() {
+    return {[](const std::string& text) {
+                return text.empty() ? std::string("needs a file name") : std::string();
+            },
+            ""};
+}
 
 // The progress line on a terminal: shown once a run has taken half a second,
 // renewed a few times a second, and wiped at the end so that the table stands
@@ -104,7 +108,7 @@ class progress_line {
 };
 
 int finish_output() {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    if (!toolsupport::stdout_written()) {
         std::fprintf(stderr, "%s: cannot write the output\n", PROGRAM);
         return 1;
     }
@@ -114,6 +118,8 @@ int finish_output() {
 int run(int argc, char** argv) {
     CLI::App app{DESCRIPTION, PROGRAM};
     app.footer(FOOTER);
+    app.set_version_flag("--version", toolsupport::version_line(PROGRAM),
+                         "Print the version and exit");
     // As before CLI11: an option given twice keeps its last value.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
@@ -148,11 +154,11 @@ int run(int argc, char** argv) {
     // CLI11 would check every value given; only the last one counts, so only
     // the last one is checked, after the parse, in the same words.
     const std::vector<std::pair<CLI::Option*, CLI::Validator>> last_value_checks{
-        {line, LINE_TEXT},
-        {length, LINE_LENGTH},
+        {line, line_text_check()},
+        {length, line_length_check()},
         {seed, whole_number_in(0, UINT64_MAX)},
         {samples, whole_number_in(1, MAX_SAMPLES)},
-        {picture, FILE_NAME}};
+        {picture, file_name_check()}};
 
     try {
         app.parse(argc, argv);
@@ -166,10 +172,12 @@ int run(int argc, char** argv) {
             }
         }
     } catch (const CLI::ParseError& e) {
-        // Help is a success; every other parse error is a bad option.
-        if (app.exit(e) != 0) {
+        // Help and the version are a success; every other parse error is a bad option.
+        if (e.get_exit_code() != 0) {
+            std::fputs(toolsupport::option_error_line(PROGRAM, e.what()).c_str(), stderr);
             return 2;
         }
+        app.exit(e);
         return finish_output();
     }
 
@@ -197,8 +205,7 @@ int run(int argc, char** argv) {
 
     std::fputs(diffusion::format_table(plan, a).c_str(), stdout);
     if (picture->count() > 0) {
-        const std::string why =
-            toolsupport::write_output(svg, diffusion::render_svg(plan, a));
+        const std::string why = toolsupport::write_output(svg, diffusion::render_svg(plan, a));
         if (!why.empty()) {
             std::fprintf(stderr, "%s: cannot write %s: %s\n", PROGRAM, svg.c_str(), why.c_str());
             return 1;

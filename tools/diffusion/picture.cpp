@@ -1,6 +1,8 @@
 // The picture: one heat map per stage, as a standalone SVG document.
 #include "diffusion.hpp"
 
+#include "common.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -44,7 +46,7 @@ std::string colour_at(double position) {
     const auto i = std::min(static_cast<std::size_t>(v), RAMP.size() - 2);
     const double t = v - static_cast<double>(i);
     const auto mix = [t](double a, double b) {
-        return static_cast<unsigned>(a + (b - a) * t + 0.5);
+        return static_cast<unsigned>(std::lround(a + (b - a) * t));
     };
     std::string out;
     appendf(out, "#%02x%02x%02x", mix(RAMP[i].r, RAMP[i + 1].r), mix(RAMP[i].g, RAMP[i + 1].g),
@@ -60,18 +62,15 @@ int level_of(double v) {
     if (v <= 0) {
         return 0;
     }
-    return std::clamp(static_cast<int>(ramp_position(v) * LEVELS + 0.5), 1, LEVELS);
+    return std::clamp(static_cast<int>(std::lround(ramp_position(v) * LEVELS)), 1, LEVELS);
 }
 
 // The smallest step from the list that gives at most `most` ticks.
 std::size_t tick_step(std::size_t range, std::size_t most) {
     constexpr std::size_t STEPS[] = {1, 2, 4, 8, 16, 32, 40, 64, 80, 128, 160, 320};
-    for (const std::size_t step : STEPS) {
-        if (range / step <= most) {
-            return step;
-        }
-    }
-    return range;
+    const auto* const fits = std::find_if(std::begin(STEPS), std::end(STEPS),
+                                          [&](std::size_t step) { return range / step <= most; });
+    return fits != std::end(STEPS) ? *fits : range;
 }
 
 constexpr double MAP_W = 512;
@@ -127,6 +126,8 @@ void render_panel(std::string& out, const analysis& a, int s, double x0, double 
     appendf(out, "<g transform=\"translate(%g %g) scale(%g %g)\" shape-rendering=\"crispEdges\">\n",
             mx, my, cw, ch);
     for (int level = 1; level <= LEVELS; ++level) {
+        // cppcheck-suppress containerOutOfBounds ; paths holds LEVELS + 1, and level stops at
+        // LEVELS
         const auto& d = paths[static_cast<std::size_t>(level)];
         if (!d.empty()) {
             appendf(out, "<path fill=\"%s\" d=\"%s\"/>\n",
@@ -220,7 +221,8 @@ void render_legend(std::string& out, const plan& p, const analysis& a, double x0
     if (p.fixed_key && p.fixed_line) {
         appendf(lines[6], "One key, one line: every cell is 0, 1/4, 1/2, 3/4 or 1.");
     } else {
-        appendf(lines[6], "Averaged over %zu samples (%s, %s; seed %llu).", a.samples(),
+        appendf(lines[6], "Averaged over %s (%s, %s; seed %llu).",
+                toolsupport::counted(a.samples(), "sample", "samples").c_str(),
                 p.fixed_key ? "one key" : "random keys", p.fixed_line ? "one line" : "random lines",
                 static_cast<unsigned long long>(p.seed));
     }
@@ -273,16 +275,21 @@ std::string render_svg(const plan& p, const analysis& a) {
     }
     appendf(sub2, "%s", p.fixed_line ? "one given line" : "random lines of every byte value");
     if (!(p.fixed_key && p.fixed_line)) {
-        appendf(sub2, "; %zu samples, seed %llu", a.samples(),
+        appendf(sub2, "; %s, seed %llu",
+                toolsupport::counted(a.samples(), "sample", "samples").c_str(),
                 static_cast<unsigned long long>(p.seed));
     }
     appendf(out, "<text x=\"%g\" y=\"80\" class=\"subtitle\">%s</text>\n", 20 + LEFT, sub2.c_str());
     for (int s = 0; s < STAGES; ++s) {
-        const double x0 = 20 + (s % COLUMNS) * COL_W;
-        const double y0 = TOP + (s / COLUMNS) * ROW_H;
+        const int column = s % COLUMNS;
+        const int row = s / COLUMNS;
+        const double x0 = 20 + column * COL_W;
+        const double y0 = TOP + row * ROW_H;
         render_panel(out, a, s, x0, y0);
     }
-    render_legend(out, p, a, 20 + (STAGES % COLUMNS) * COL_W, TOP + (STAGES / COLUMNS) * ROW_H);
+    constexpr int LEGEND_COLUMN = STAGES % COLUMNS;
+    constexpr int LEGEND_ROW = STAGES / COLUMNS;
+    render_legend(out, p, a, 20 + LEGEND_COLUMN * COL_W, TOP + LEGEND_ROW * ROW_H);
     out += "</svg>\n";
     return out;
 }

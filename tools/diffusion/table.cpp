@@ -1,6 +1,8 @@
 // The plain-text summary table.
 #include "diffusion.hpp"
 
+#include "common.hpp"
+
 namespace diffusion {
 namespace {
 
@@ -26,8 +28,8 @@ unsigned long long as_hex(std::int64_t k) {
 std::string format_table(const plan& p, const analysis& a) {
     const std::size_t n = a.length();
     std::string out;
-    appendf(out, "nibring-diffusion: lines of %zu bytes (%zu bits, %zu nibbles), %zu sample%s\n", n,
-            8 * n, 2 * n, a.samples(), a.samples() == 1 ? "" : "s");
+    appendf(out, "nibring-diffusion: lines of %zu bytes (%zu bits, %zu nibbles), %s\n", n, 8 * n,
+            2 * n, toolsupport::counted(a.samples(), "sample", "samples").c_str());
     if (p.fixed_key) {
         appendf(out, "key:  entered %010llX, used %011llX\n", as_hex(p.key.entered),
                 as_hex(p.key.used));

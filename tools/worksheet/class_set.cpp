@@ -10,6 +10,7 @@
 
 #include "common.hpp"
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -77,6 +78,22 @@ std::vector<std::string> names_of(std::string_view list) {
         start = end + 1;
     }
     return names;
+}
+
+std::string names_refusal(const std::vector<std::string>& names) {
+    if (names.size() > MAX_CLASS_SIZE) {
+        return "holds " + std::to_string(names.size()) + " names; a class set takes at most " +
+               std::to_string(MAX_CLASS_SIZE);
+    }
+    const auto long_name = std::find_if(names.begin(), names.end(), [](const std::string& name) {
+        return name.size() > MAX_NAME_BYTES;
+    });
+    if (long_name == names.end()) {
+        return {};
+    }
+    return "holds a name of " + std::to_string(long_name->size()) + " bytes (\"" +
+           toolsupport::escaped(long_name->substr(0, 20)) + "...\"); a name takes at most " +
+           std::to_string(MAX_NAME_BYTES);
 }
 
 } // namespace worksheet

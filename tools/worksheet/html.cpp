@@ -248,12 +248,10 @@ void keystream_section(writer& w, const run_values& v) {
 }
 
 const nibring::substitution_step& first_step(const run_values& v, bool inverse) {
-    for (const nibring::substitution_step& s : v.steps) {
-        if (s.inverse == inverse) {
-            return s;
-        }
-    }
-    return v.steps.front();
+    const auto found = std::find_if(
+        v.steps.begin(), v.steps.end(),
+        [inverse](const nibring::substitution_step& s) { return s.inverse == inverse; });
+    return found != v.steps.end() ? *found : v.steps.front();
 }
 
 void substitution_section(writer& w, const run_values& v) {

@@ -43,7 +43,7 @@ file that cannot be read or written.)";
 
 // Each value goes to the run as one typed line.
 CLI::Validator one_line() {
-    return {[](std::string& text) {
+    return {[](const std::string& text) {
                 return text.find_first_of("\r\n") == std::string::npos
                            ? std::string()
                            : std::string("must be one line");
@@ -53,7 +53,7 @@ CLI::Validator one_line() {
 
 // A blank key line would make the run read the key from the line after it.
 CLI::Validator key_text() {
-    return {[](std::string& text) {
+    return {[](const std::string& text) {
                 return text.find_first_not_of(" \t\v\f") == std::string::npos
                            ? std::string("must hold something besides white space")
                            : std::string();
@@ -62,7 +62,7 @@ CLI::Validator key_text() {
 }
 
 CLI::Validator line_text() {
-    return {[](std::string& text) {
+    return {[](const std::string& text) {
                 if (text.size() < nibring::MIN_CIPHER_LENGTH ||
                     text.size() > static_cast<std::size_t>(nibring::MAX_LINE)) {
                     return "takes 4 to 80 characters, not " + std::to_string(text.size());
@@ -73,9 +73,10 @@ CLI::Validator line_text() {
 }
 
 CLI::Validator seed_number() {
-    return {
-        [](std::string& text) { return toolsupport::whole_number_refusal(text, 0, UINT64_MAX); },
-        ""};
+    return {[](const std::string& text) {
+                return toolsupport::whole_number_refusal(text, 0, UINT64_MAX);
+            },
+            ""};
 }
 
 int fail(const std::string& message) {
@@ -94,7 +95,9 @@ int write_out(const std::string& path, const std::string& content) {
                                             : "cannot write " + path + ": " + why);
 }
 
-bool read_file(const std::string& path, std::string& content, std::string& why) {
+// Reads at most limit + 1 bytes, so that a file over the limit is told
+// without reading it all.
+bool read_file(const std::string& path, std::size_t limit, std::string& content, std::string& why) {
     errno = 0;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
@@ -103,7 +106,7 @@ bool read_file(const std::string& path, std::string& content, std::string& why) 
     }
     char buffer[4096];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    while (content.size() <= limit && (got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
         content.append(buffer, got);
     }
     const bool failed = std::ferror(f) != 0;
@@ -125,12 +128,19 @@ int one_sheet(const std::string& key, const std::string& line, bool answers,
 int class_set(const std::string& list, const std::string& dir, std::uint64_t seed) {
     std::string content;
     std::string why;
-    if (!read_file(list, content, why)) {
+    if (!read_file(list, worksheet::MAX_CLASS_LIST_BYTES, content, why)) {
         return fail("cannot read " + list + ": " + why);
+    }
+    if (content.size() > worksheet::MAX_CLASS_LIST_BYTES) {
+        return fail(list + " is over " + std::to_string(worksheet::MAX_CLASS_LIST_BYTES / 1024) +
+                    " KiB; a class list holds one student's name a line");
     }
     const std::vector<std::string> names = worksheet::names_of(content);
     if (names.empty()) {
         return fail(list + " holds no names (one student's name a line)");
+    }
+    if (const std::string refused = worksheet::names_refusal(names); !refused.empty()) {
+        return fail(list + " " + refused);
     }
     std::error_code made;
     std::filesystem::create_directories(dir, made);
@@ -163,15 +173,17 @@ int class_set(const std::string& list, const std::string& dir, std::uint64_t see
     if (!unwritten.empty()) {
         return fail("cannot write " + unwritten);
     }
-    std::printf("seed %llu: %zu worksheets in %s, the answers in %s\n",
-                static_cast<unsigned long long>(seed), set.size(), worksheets.c_str(),
-                answers.c_str());
-    return std::fflush(stdout) == 0 ? 0 : fail("cannot write the standard output");
+    std::printf("seed %llu: %s in %s, the answers in %s\n", static_cast<unsigned long long>(seed),
+                toolsupport::counted(set.size(), "worksheet", "worksheets").c_str(),
+                worksheets.c_str(), answers.c_str());
+    return toolsupport::stdout_written() ? 0 : fail("cannot write the standard output");
 }
 
 int run(int argc, char** argv) {
     CLI::App app{DESCRIPTION, PROGRAM};
     app.footer(FOOTER);
+    app.set_version_flag("--version", toolsupport::version_line(PROGRAM),
+                         "Print the version and exit");
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
     std::string key;
@@ -218,10 +230,13 @@ int run(int argc, char** argv) {
             throw CLI::RequiredError("--key and --line, or --class");
         }
     } catch (const CLI::ParseError& e) {
-        if (app.exit(e) != 0) {
+        // Help and the version are a success; every other parse error is a bad option.
+        if (e.get_exit_code() != 0) {
+            std::fputs(toolsupport::option_error_line(PROGRAM, e.what()).c_str(), stderr);
             return 2;
         }
-        return std::fflush(stdout) == 0 ? 0 : fail("cannot write the standard output");
+        app.exit(e);
+        return toolsupport::stdout_written() ? 0 : fail("cannot write the standard output");
     }
 
     if (class_option->count() > 0) {

@@ -11,6 +11,7 @@
 
 #include "console/console.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace worksheet {
@@ -66,13 +67,11 @@ void record_refusal(nibring::run_context& run, const nibring::refusal& refused) 
 }
 
 const bytes& text_at(const run_values& v, bool decrypting, nibring::stage at, unsigned pass) {
-    for (const stage_text& s : v.stages) {
-        if (s.decrypting == decrypting && s.at == at && s.pass == pass) {
-            return s.text;
-        }
-    }
+    const auto found = std::find_if(v.stages.begin(), v.stages.end(), [&](const stage_text& s) {
+        return s.decrypting == decrypting && s.at == at && s.pass == pass;
+    });
     static const bytes none;
-    return none;
+    return found != v.stages.end() ? found->text : none;
 }
 
 } // namespace

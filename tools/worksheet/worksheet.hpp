@@ -128,4 +128,14 @@ std::vector<student_run> draw_class(const std::vector<std::string>& names, std::
 // lines dropped, a carriage return before the newline ignored.
 std::vector<std::string> names_of(std::string_view list);
 
+// What a class set takes: a list file of at most 256 KiB, names of at most
+// 100 bytes, and at most 1000 of them (some 60 MB of sheets and answers).
+constexpr std::size_t MAX_CLASS_LIST_BYTES = std::size_t{256} * 1024;
+constexpr std::size_t MAX_NAME_BYTES = 100;
+constexpr std::size_t MAX_CLASS_SIZE = 1000;
+
+// Empty when names fit a class set, else why not, in words an error line can
+// end with (the first name too long is quoted by its start).
+std::string names_refusal(const std::vector<std::string>& names);
+
 } // namespace worksheet

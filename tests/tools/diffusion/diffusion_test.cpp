@@ -344,7 +344,7 @@ tool_run run_tool(std::vector<std::string> args, const char* err_device = nullpt
     return testsupport::run_tool_binary(NIBRING_DIFFUSION_BINARY, std::move(args), how);
 }
 
-// CLI11's way: the error on one line, then where to find the help.
+// One line naming the program, the error, and where to find the help.
 TEST(DiffusionTool, BadOptionsGiveTheErrorAndStatusTwo) {
     struct Case {
         std::vector<std::string> args;
@@ -378,12 +378,13 @@ TEST(DiffusionTool, BadOptionsGiveTheErrorAndStatusTwo) {
         const std::string shown = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
         EXPECT_EQ(r.status, 2) << shown;
         EXPECT_EQ(r.out, "") << shown;
-        const std::string hint = "Run with --help for more information.\n";
-        ASSERT_GT(r.err.size(), hint.size()) << shown << ": " << r.err;
+        const std::string name = "nibring-diffusion: ";
+        const std::string hint = "; see --help\n";
+        ASSERT_GT(r.err.size(), name.size() + hint.size()) << shown << ": " << r.err;
+        EXPECT_EQ(r.err.substr(0, name.size()), name) << shown << ": " << r.err;
         EXPECT_EQ(r.err.substr(r.err.size() - hint.size()), hint) << shown << ": " << r.err;
-        const std::string message = r.err.substr(0, r.err.size() - hint.size());
-        EXPECT_EQ(message.find('\n'), message.size() - 1) << shown << ": " << r.err;
-        EXPECT_NE(message.find(c.says), std::string::npos) << shown << ": " << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << shown << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << ": " << r.err;
     }
 }
 

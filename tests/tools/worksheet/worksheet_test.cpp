@@ -11,13 +11,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <linux/fs.h>
 #include <set>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -338,7 +346,7 @@ TEST(command_line, output_replaces_the_file_whole_and_leaves_no_temporary) {
 struct refusal_case {
     std::vector<std::string> args;
     const char* words; // what the error must say
-    bool own = false;  // the tool's own refusal, past the options: one line naming it
+    bool own = false;  // the tool's own refusal, past the options, not ending in "see --help"
 };
 
 TEST(command_line, refusals_say_what_is_wrong_with_status_2) {
@@ -373,10 +381,11 @@ TEST(command_line, refusals_say_what_is_wrong_with_status_2) {
         const std::string shown = c.args.empty() ? "(no arguments)" : c.args.front();
         EXPECT_EQ(o.status, 2) << shown << ": " << o.err;
         EXPECT_NE(o.err.find(c.words), std::string::npos) << shown << ": " << o.err;
-        if (c.own) {
-            EXPECT_EQ(o.err.rfind("nibring-worksheet: ", 0), 0U) << o.err;
-            EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
-        }
+        // Every refusal is one line naming the program; a bad option's ends in
+        // where the help is.
+        EXPECT_EQ(o.err.rfind("nibring-worksheet: ", 0), 0U) << o.err;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+        EXPECT_EQ(o.err.find("; see --help\n") != std::string::npos, !c.own) << o.err;
     }
 }
 
@@ -479,6 +488,46 @@ TEST(class_set, a_drawn_seed_is_printed_and_makes_the_same_set_again) {
     EXPECT_EQ(drawn.answers, again.answers);
 }
 
+// A class list past the caps is refused before any sheet is made, with the
+// cap in the error's words.
+TEST(class_set, a_list_past_the_caps_is_refused) {
+    struct cap_case {
+        std::string list;
+        std::string words;
+    };
+    std::string many;
+    for (int i = 0; i <= 1000; ++i) {
+        many += "Student " + std::to_string(i) + "\n";
+    }
+    const cap_case cases[] = {
+        {std::string(256 * 1024 + 1, 'x'),
+         " is over 256 KiB; a class list holds one student's name a line"},
+        {"Ada\n" + std::string(101, 'y') + "\nAlan\n",
+         " holds a name of 101 bytes (\"yyyyyyyyyyyyyyyyyyyy...\"); a name takes at most 100"},
+        {"Ada\n\x1b[2J" + std::string(200, 'z') + "\n",
+         " holds a name of 204 bytes (\"\\x1B[2Jzzzzzzzzzzzzzzzz...\"); a name takes at most 100"},
+        {many, " holds 1001 names; a class set takes at most 1000"},
+    };
+    for (const cap_case& c : cases) {
+        scratch_dir dir;
+        const fs::path list = dir.path() / "class.txt";
+        std::ofstream(list, std::ios::binary) << c.list;
+        const testsupport::Outcome o = testsupport::run_tool_binary(
+            BINARY, {"--class", list.string(), "--output-dir", (dir.path() / "out").string()});
+        EXPECT_EQ(o.status, 2) << c.words;
+        EXPECT_EQ(o.err, "nibring-worksheet: " + list.string() + c.words + "\n");
+        EXPECT_FALSE(fs::exists(dir.path() / "out" / "worksheets.html")) << c.words;
+    }
+    // Right at the caps, the set is made.
+    scratch_dir dir;
+    const fs::path list = dir.path() / "class.txt";
+    std::ofstream(list, std::ios::binary) << std::string(100, 'n') << "\n";
+    const class_files made = class_set(list, dir.path() / "out", "5");
+    EXPECT_NE(visible_text(made.worksheets).find("Name: " + std::string(100, 'n')),
+              std::string::npos);
+    EXPECT_NE(made.out.find("seed 5: 1 worksheet in "), std::string::npos) << made.out;
+}
+
 TEST(class_set, a_list_without_names_is_refused) {
     scratch_dir dir;
     const fs::path list = dir.path() / "empty.txt";
@@ -487,6 +536,134 @@ TEST(class_set, a_list_without_names_is_refused) {
         BINARY, {"--class", list.string(), "--output-dir", (dir.path() / "out").string()});
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.err.find("holds no names (one student's name a line)"), std::string::npos) << o.err;
+}
+
+// Sets or clears the immutable flag, with which a file can be neither renamed
+// nor linked; false when this file system or this user cannot.
+bool set_immutable(const fs::path& file, bool on) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return done;
+}
+
+// Fills the disk that holds dir, then frees `room` bytes again.
+void fill_leaving(const fs::path& dir, std::size_t room) {
+    const fs::path filler = dir / "filler";
+    std::FILE* f = std::fopen(filler.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+    }
+    std::fclose(f);
+    const auto size = fs::file_size(filler);
+    ASSERT_GT(size, room);
+    fs::resize_file(filler, size - room);
+}
+
+// What one --class run writes is one set: when writing it fails anywhere, the
+// old sheets and the old answers are both left, never one of each seed. The
+// set lies on a small disk of its own where one can be mounted.
+TEST(class_set, a_failure_half_way_leaves_every_old_file) {
+    struct new_set {
+        std::size_t worksheets;
+        std::size_t answers;
+    };
+    struct failure_case {
+        const char* what;
+        // Spoils the set's folder; empty when done, else why it cannot be done here.
+        std::function<std::string(const fs::path& lab, const new_set& sizes)> spoil;
+        const char* failing; // the file the error names
+        const char* why;     // and the reason it gives
+        const char* extra;   // a name the spoiling adds to the folder
+        std::function<void(const fs::path& lab)> mend = [](const fs::path&) {};
+    };
+    const failure_case cases[] = {
+        // Room for the new worksheets, and half the new answers: the disk
+        // fills while the second file is written.
+        {"a disk that fills after the first file",
+         [](const fs::path& lab, const new_set& sizes) {
+             fill_leaving(lab.parent_path(), sizes.worksheets + sizes.answers / 2);
+             return std::string();
+         },
+         "answers.html", "No space left on device", nullptr},
+        // Both new files are written; the answers cannot be renamed in, so the
+        // worksheets already renamed must get the old ones back.
+        {"old answers that cannot be replaced",
+         [](const fs::path& lab, const new_set&) {
+             return set_immutable(lab / "answers.html", true)
+                        ? std::string()
+                        : std::string("the immutable flag cannot be set here");
+         },
+         "answers.html", "Operation not permitted", nullptr,
+         [](const fs::path& lab) { set_immutable(lab / "answers.html", false); }},
+        // A second link would be written in place, past undoing: refused first.
+        {"old worksheets with a second link",
+         [](const fs::path& lab, const new_set&) {
+             fs::create_hard_link(lab / "worksheets.html", lab / "copy.html");
+             return std::string();
+         },
+         "worksheets.html",
+         "a set replaces whole files only, and this is a device, a FIFO or a file with several "
+         "links",
+         "copy.html"},
+    };
+    const scratch_dir outside;
+    const fs::path list = outside.path() / "class.txt";
+    std::ofstream(list) << "Ada\nAlan\nGrace\n";
+    const class_files fresh = class_set(list, outside.path() / "new", "2");
+    const new_set sizes{fresh.worksheets.size(), fresh.answers.size()};
+
+    for (const failure_case& c : cases) {
+        const scratch_dir dir;
+        const fs::path disk = dir.path() / "disk";
+        fs::create_directory(disk);
+        const bool mounted = ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m,mode=0700") == 0;
+        struct unmount_at_end {
+            const fs::path& at;
+            bool mounted;
+            ~unmount_at_end() {
+                if (mounted) {
+                    ::umount2(at.c_str(), MNT_DETACH);
+                }
+            }
+        } unmount{disk, mounted};
+        if (!mounted && std::string(c.why) == "No space left on device") {
+            std::fprintf(stderr, "%s: skipped, a small tmpfs cannot be mounted here (%s)\n", c.what,
+                         std::strerror(errno));
+            continue;
+        }
+        const fs::path lab = disk / "lab";
+        const class_files old = class_set(list, lab, "1");
+        ASSERT_NE(old.worksheets, fresh.worksheets);
+        if (const std::string cannot = c.spoil(lab, sizes); !cannot.empty()) {
+            std::fprintf(stderr, "%s: skipped, %s\n", c.what, cannot.c_str());
+            continue;
+        }
+        const testsupport::Outcome o = testsupport::run_tool_binary(
+            BINARY, {"--class", list.string(), "--output-dir", lab.string(), "--seed", "2"});
+        c.mend(lab);
+        EXPECT_EQ(o.status, 2) << c.what;
+        EXPECT_EQ(o.err, "nibring-worksheet: cannot write " + (lab / c.failing).string() + ": " +
+                             c.why + "\n")
+            << c.what;
+        EXPECT_TRUE(slurp(lab / "worksheets.html") == old.worksheets) << c.what << ": new sheets";
+        EXPECT_TRUE(slurp(lab / "answers.html") == old.answers) << c.what << ": new answers";
+        std::set<std::string> names{"answers.html", "worksheets.html"};
+        if (c.extra != nullptr) {
+            names.insert(c.extra);
+        }
+        std::set<std::string> left;
+        for (const auto& entry : fs::directory_iterator(lab)) {
+            left.insert(entry.path().filename().string());
+        }
+        EXPECT_EQ(left, names) << c.what << ": a temporary or an old copy is left";
+    }
 }
 
 } // namespace
