@@ -67,7 +67,12 @@ if (process.argv[1] && path.resolve(process.argv[1]) === path.resolve(new URL(im
 
 function writeShell(pageDir, out) {
   const read = (f) => fs.readFileSync(path.join(pageDir, f), "utf8");
-  const parts = { NIBRING_PAGE_STYLE: read("style.css"), NIBRING_PAGE_PRINT: read("print.css"), NIBRING_PAGE_SCRIPT: joinScript(path.join(pageDir, "js")) };
+  // The comment lines and the indentation are for the sources, not the page: the modules hold
+  // no template literal, so no line is part of a string and neither changes what runs.
+  const joined = joinScript(path.join(pageDir, "js"));
+  if (joined.includes("`")) fail("a module holds a template literal, which the page's comment and indentation stripping would change");
+  const script = joined.replace(/^[ \t]*\/\/.*\n/gm, "").replace(/^[ \t]+/gm, "");
+  const parts = { NIBRING_PAGE_STYLE: read("style.css"), NIBRING_PAGE_PRINT: read("print.css"), NIBRING_PAGE_SCRIPT: script };
   const shell = read("shell.html").replace(/@(NIBRING_PAGE_\w+)@/g, (whole, name) => (name in parts ? parts[name] : fail("unknown part " + whole)));
   // Written whole or not at all, so that a failed build leaves no half shell behind.
   fs.writeFileSync(out + ".part", shell);
