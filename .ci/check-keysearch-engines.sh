@@ -90,6 +90,19 @@ for target in aarch64 s390x; do
       >"$work/$target-$key.out" 2>"$work/$target-$key.err" || fail "$target: status $? for $key"
     [ "$(keys "$work/$target-$key.out")" = "$key" ] || fail "$target: $key not found alone"
   done
+  # One line alone of 9, 16 and 43 bytes, so that the filter crosses the
+  # kernel's ring paths (within a keystream period, one period formed, the
+  # rotated ciphertext and stream), and the keys entered that the key's first
+  # seven digits leave: the key alone each time.
+  key=${planted[0]}
+  for line in abcdefghi abcdefghijklmnop "the quick brown fox jumps over the lazy dog"; do
+    $emulated --pair "$(pair_of "$key" "$line")" --part "$group/$coarse" --threads 2 \
+      >"$work/$target-long.out" 2>/dev/null || fail "$target: status $? for a ${#line}-byte line"
+    [ "$(keys "$work/$target-long.out")" = "$key" ] || fail "$target: $key not found alone from a ${#line}-byte line"
+  done
+  $emulated --pairs "$work/planted/$key.pairs" --known "${key:0:7}" --threads 2 \
+    >"$work/$target-known.out" 2>/dev/null || fail "$target: status $? for --known ${key:0:7}"
+  [ "$(keys "$work/$target-known.out")" = "$key" ] || fail "$target: $key not found alone with --known ${key:0:7}"
   # One 4-byte pair over a wider slice lists every key that fits: the same
   # answer as the native build, and each key one the program encrypts so.
   $emulated --pair 61626364:372d4137 --part 2399164/4194304 --threads 2 \

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Instructions a key for each target of the key search's Highway kernel.
 
-Executed: the tool searches one part of 2^16 (16,777,216 keys, a 4-byte pair)
-on one thread with each target under valgrind (callgrind), and the
+Executed: the tool searches one part of 2^16 (16,777,216 keys, a 4-byte pair
+and a 16-byte one, the ratio beside) on one thread with each target under valgrind (callgrind), and the
 instructions of the target's SearchBlocks (everything the kernel does: block
 tables, rounds, middle check and the exact check of its hits) are divided by
 the keys. Valgrind has no AVX-512, so the AVX-512 targets are not counted.
@@ -26,33 +26,46 @@ import tempfile
 PART = 65536
 KEYS = 2 ** 40 // PART
 PAIR = "61626364:372d4137"  # abcd under the classroom key
+# The targets counted (KERNELS="avx2" counts one alone).
+KERNELS = os.environ.get("KERNELS", "avx2 sse4 ssse3 portable").split()
+# A 16-byte shortest line, to set its cost beside the 4-byte one's.
+LONG_PAIR = "6162636465666768696a6b6c6d6e6f70:077b9d35a7cd55031ca959758e8158c8"  # under key 3A7F1C9E42
+
+
+def counted(tool, kernel, pair):
+    """The instructions the target's kernel executes for the part, or a reason it has none."""
+    with tempfile.TemporaryDirectory() as scratch:
+        out = os.path.join(scratch, "callgrind.out")
+        run = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", tool,
+                              "--kernel", kernel, "--threads", "1", "--pair", pair,
+                              "--part", f"1/{PART}"], capture_output=True, text=True)
+        if run.returncode not in (0, 1) or not os.path.exists(out):
+            return f"not run under valgrind: {run.stderr.strip().splitlines()[-1:]}"
+        report = subprocess.run(["callgrind_annotate", "--inclusive=yes", out],
+                                capture_output=True, text=True, check=True).stdout
+    for line in report.splitlines():
+        if re.search(r"::SearchBlocks\(", line) or (kernel == "portable" and "search_each_key" in line):
+            return int(line.split()[0].replace(",", ""))
+    return "no kernel function in the profile"
 
 
 def executed(build):
     tool = os.path.join(build, "nibring-keysearch")
     if shutil.which("valgrind") is None or shutil.which("callgrind_annotate") is None:
         sys.exit("valgrind not found (Debian package valgrind); try --static")
-    for kernel in ["avx2", "sse4", "ssse3", "portable"]:
-        with tempfile.TemporaryDirectory() as scratch:
-            out = os.path.join(scratch, "callgrind.out")
-            run = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", tool,
-                                  "--kernel", kernel, "--threads", "1", "--pair", PAIR,
-                                  "--part", f"1/{PART}"], capture_output=True, text=True)
-            if run.returncode not in (0, 1) or not os.path.exists(out):
-                print(f"{kernel:8} not run under valgrind: {run.stderr.strip().splitlines()[-1:]}")
-                continue
-            report = subprocess.run(["callgrind_annotate", "--inclusive=yes", out],
-                                    capture_output=True, text=True, check=True).stdout
-        counted = None
-        for line in report.splitlines():
-            if re.search(r"::SearchBlocks\(", line) or (kernel == "portable" and "search_each_key" in line):
-                counted = int(line.split()[0].replace(",", ""))
-                break
-        if counted is None:
-            print(f"{kernel:8} no kernel function in the profile")
+    for kernel in KERNELS:
+        short = counted(tool, kernel, PAIR)
+        if isinstance(short, str):
+            print(f"{kernel:8} {short}")
             continue
-        print(f"{kernel:8} {counted:>13,} instructions executed for {KEYS:,} keys:"
-              f" {counted / KEYS:6.2f} a key")
+        line = (f"{kernel:8} {short:>13,} instructions executed for {KEYS:,} keys:"
+                f" {short / KEYS:6.2f} a key at 4 bytes")
+        # The one-lane fallback is the plain encryption a key; its long line adds nothing to learn.
+        if kernel != "portable":
+            long = counted(tool, kernel, LONG_PAIR)
+            if not isinstance(long, str):
+                line += f", {long / KEYS:6.2f} at 16 bytes ({long / short:4.2f}x)"
+        print(line)
 
 
 def static(build, objdump):

@@ -12,7 +12,7 @@ import path from "node:path";
 export const MODULES = [
   "util.js", "bytes.js", "state.js", "trace.js", "timeline.js", "lessons.js", "marks.js", "link.js", "training.js",
   "lessonlist.js", "direction.js", "inputs.js", "schedule.js", "place.js", "stage.js", "predict.js", "walk.js", "rotation.js", "stream.js", "textring.js",
-  "flip.js", "transcript.js", "directionview.js", "print.js", "worksheet.js",
+  "flip.js", "transcript.js", "directionview.js", "print.js", "worksheet.js", "search.js",
   "main.js",
 ];
 

@@ -6,6 +6,7 @@ add_library(nibring_keysearch STATIC
   keysearch/kernel.cpp
   keysearch/kernel_hwy.cpp
   keysearch/search.cpp
+  keysearch/window.cpp
   keysearch/progress.cpp
   keysearch/report.cpp
   keysearch/platform.cpp
