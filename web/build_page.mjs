@@ -50,8 +50,15 @@ export function joinScript(dir, list = MODULES) {
   const unlisted = present.filter((f) => !list.includes(f));
   if (unlisted.length) fail("modules not in MODULES: " + unlisted.join(" "));
   let script = '"use strict";\n(() => {\nconst modules = {};\n';
-  for (const name of list) script += "// ---- " + name + "\n" + joinModule(name, fs.readFileSync(path.join(dir, name), "utf8"), exported);
-  return script + "})();\n";
+  for (const name of list) script += joinModule(name, fs.readFileSync(path.join(dir, name), "utf8"), exported);
+  return compact(script + "})();\n");
+}
+
+// The page's script without its comment lines and indentation: the file has a
+// size to keep, and the sources in web/page/js/ are what people read. (The
+// modules hold no string that spans lines.)
+function compact(script) {
+  return script.split("\n").map((line) => line.trim()).filter((line) => line !== "" && !line.startsWith("//")).join("\n") + "\n";
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === path.resolve(new URL(import.meta.url).pathname)) {
@@ -67,7 +74,9 @@ if (process.argv[1] && path.resolve(process.argv[1]) === path.resolve(new URL(im
 
 function writeShell(pageDir, out) {
   const read = (f) => fs.readFileSync(path.join(pageDir, f), "utf8");
-  const parts = { NIBRING_PAGE_STYLE: read("style.css"), NIBRING_PAGE_PRINT: read("print.css"), NIBRING_PAGE_SCRIPT: joinScript(path.join(pageDir, "js")) };
+  // The style's comments go too, for the same reason.
+  const style = (f) => read(f).replace(/\/\*[\s\S]*?\*\//g, "").split("\n").map((l) => l.trim()).filter(Boolean).join("\n");
+  const parts = { NIBRING_PAGE_STYLE: style("style.css"), NIBRING_PAGE_PRINT: style("print.css"), NIBRING_PAGE_SCRIPT: joinScript(path.join(pageDir, "js")) };
   const shell = read("shell.html").replace(/@(NIBRING_PAGE_\w+)@/g, (whole, name) => (name in parts ? parts[name] : fail("unknown part " + whole)));
   // Written whole or not at all, so that a failed build leaves no half shell behind.
   fs.writeFileSync(out + ".part", shell);
