@@ -43,10 +43,6 @@ function joinModule(name, source, exported) {
   return "modules[" + JSON.stringify(name) + "] = (() => {\n" + body + "\nreturn { " + names.join(", ") + " };\n})();\n";
 }
 
-// A module without its whole-line comments and indentation, which the page
-// carries for nothing: no string or template of the modules spans a line.
-const lean = (source) => source.replace(/^[ \t]*\/\/.*\n/gm, "").replace(/^[ \t]+/gm, "");
-
 // The modules of dir joined in the order of list, as one classic script.
 export function joinScript(dir, list = MODULES) {
   const exported = new Map();
@@ -54,8 +50,15 @@ export function joinScript(dir, list = MODULES) {
   const unlisted = present.filter((f) => !list.includes(f));
   if (unlisted.length) fail("modules not in MODULES: " + unlisted.join(" "));
   let script = '"use strict";\n(() => {\nconst modules = {};\n';
-  for (const name of list) script += "// ---- " + name + "\n" + joinModule(name, lean(fs.readFileSync(path.join(dir, name), "utf8")), exported);
-  return script + "})();\n";
+  for (const name of list) script += joinModule(name, fs.readFileSync(path.join(dir, name), "utf8"), exported);
+  return compact(script + "})();\n");
+}
+
+// The page's script without its comment lines and indentation: the file has a
+// size to keep, and the sources in web/page/js/ are what people read. (The
+// modules hold no string that spans lines.)
+function compact(script) {
+  return script.split("\n").map((line) => line.trim()).filter((line) => line !== "" && !line.startsWith("//")).join("\n") + "\n";
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === path.resolve(new URL(import.meta.url).pathname)) {
@@ -71,8 +74,8 @@ if (process.argv[1] && path.resolve(process.argv[1]) === path.resolve(new URL(im
 
 function writeShell(pageDir, out) {
   const read = (f) => fs.readFileSync(path.join(pageDir, f), "utf8");
-  // The style's comments are for its readers, not the page's.
-  const style = (f) => read(f).replace(/\/\*[\s\S]*?\*\//g, "");
+  // The style's comments go too, for the same reason.
+  const style = (f) => read(f).replace(/\/\*[\s\S]*?\*\//g, "").split("\n").map((l) => l.trim()).filter(Boolean).join("\n");
   const parts = { NIBRING_PAGE_STYLE: style("style.css"), NIBRING_PAGE_PRINT: style("print.css"), NIBRING_PAGE_SCRIPT: joinScript(path.join(pageDir, "js")) };
   const shell = read("shell.html").replace(/@(NIBRING_PAGE_\w+)@/g, (whole, name) => (name in parts ? parts[name] : fail("unknown part " + whole)));
   // Written whole or not at all, so that a failed build leaves no half shell behind.
