@@ -75,9 +75,14 @@ if (process.argv[1] && path.resolve(process.argv[1]) === path.resolve(new URL(im
 function writeShell(pageDir, out) {
   const read = (f) => fs.readFileSync(path.join(pageDir, f), "utf8");
   // The style's comments go too, for the same reason.
-  const style = (f) => read(f).replace(/\/\*[\s\S]*?\*\//g, "").split("\n").map((l) => l.trim()).filter(Boolean).join("\n");
+  const style = (f) => read(f).replace(/\/\*[\s\S]*?\*\//g, "").split("\n").map((l) => l.trim()).filter(Boolean).join("\n")
+    // A newline beside a brace or after a semicolon separates nothing in CSS.
+    .replace(/\s*([{};])\n/g, "$1").replace(/\n\}/g, "}");
+  // The shell's indentation too: every line keeps its newline, and no
+  // element of it whose white space counts (pre, textarea) spans lines.
+  const html = (text) => text.replace(/^[ \t]+/gm, "");
   const parts = { NIBRING_PAGE_STYLE: style("style.css"), NIBRING_PAGE_PRINT: style("print.css"), NIBRING_PAGE_SCRIPT: joinScript(path.join(pageDir, "js")) };
-  const shell = read("shell.html").replace(/@(NIBRING_PAGE_\w+)@/g, (whole, name) => (name in parts ? parts[name] : fail("unknown part " + whole)));
+  const shell = html(read("shell.html")).replace(/@(NIBRING_PAGE_\w+)@/g, (whole, name) => (name in parts ? parts[name] : fail("unknown part " + whole)));
   // Written whole or not at all, so that a failed build leaves no half shell behind.
   fs.writeFileSync(out + ".part", shell);
   fs.renameSync(out + ".part", out);

@@ -92,6 +92,10 @@ std::FILE* scratch_file() {
         }
     }
     return nullptr;
+#elif defined(__EMSCRIPTEN__)
+    // The page's module has no file system: a stream in memory, far larger
+    // than the longest transcript the program prints.
+    return fmemopen(nullptr, std::size_t{1} << 16, "w+");
 #else
     return std::tmpfile();
 #endif

@@ -110,6 +110,8 @@ function workerMain() {
       }
       const exports = (await WebAssembly.instantiate(m.module, imports)).exports;
       memory = Object.values(exports).find((v) => v instanceof WebAssembly.Memory);
+      // The module's static constructors first: its allocator sets its heap up in one.
+      exports[m.exports.ctors]();
       range = exports[m.exports.range];
       found = exports[m.exports.found];
       pairAt = exports[m.exports.malloc](2 * 80);
@@ -146,7 +148,12 @@ async function moduleForWorkers() {
   compiled = {
     module: await WebAssembly.compile(bytes),
     names,
-    exports: { range: exportName(Module._nibring_search_range), found: exportName(Module._nibring_search_found), malloc: exportName(Module._malloc) },
+    exports: {
+      ctors: exportName(Module.___wasm_call_ctors),
+      range: exportName(Module._nibring_search_range),
+      found: exportName(Module._nibring_search_found),
+      malloc: exportName(Module._malloc),
+    },
   };
   return compiled;
 }
