@@ -11,9 +11,25 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 
+# The README goes in with its links pointing at what is installed beside it.
+set(NIBRING_INSTALLED_README ${PROJECT_BINARY_DIR}/doc/README.md)
+find_program(NIBRING_PANDOC_FOR_README pandoc)
+# The pages installed beside it with the handout (docs/CMakeLists.txt), comma-separated.
+set(installed_beside "keysearch.md,performance.md,web.md,worksheet.md,web-page.png")
+if(NOT NIBRING_PANDOC_FOR_README)
+  set(installed_beside "")
+endif()
+add_custom_command(OUTPUT ${NIBRING_INSTALLED_README}
+  COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md -DOUT=${NIBRING_INSTALLED_README}
+          "-DINSTALLED=${installed_beside}" -DHANDOUT_HTML=$<BOOL:${NIBRING_PANDOC_FOR_README}>
+          -P ${PROJECT_SOURCE_DIR}/cmake/installed-readme.cmake
+  VERBATIM
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/installed-readme.cmake)
+add_custom_target(installed-readme ALL DEPENDS ${NIBRING_INSTALLED_README})
+
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+  install(FILES ${NIBRING_INSTALLED_README} ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # Windows has no man(1): each installed program's page goes in as text too.
   find_program(NIBRING_GROFF groff)
@@ -78,7 +94,7 @@ License: Expat
   set(CPACK_NIBRING_OBJCOPY ${CMAKE_OBJCOPY})
   execute_process(COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/cmake/debian/changelog
                   OUTPUT_FILE ${PROJECT_BINARY_DIR}/debian/changelog.gz)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/debian/copyright
+  install(FILES ${NIBRING_INSTALLED_README} ${PROJECT_BINARY_DIR}/debian/copyright
                 ${PROJECT_BINARY_DIR}/debian/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()

@@ -5,6 +5,7 @@
 #include "handout_values.hpp"
 #include "model.hpp"
 #include "runner.hpp"
+#include "worksheet.hpp"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,42 @@ TEST(HandoutText, KeyLineRuleTableIsTheModels) {
         << table;
     EXPECT_NE(table.find("`secret` | one line |"), std::string::npos) << table;
     EXPECT_NE(table.find("`g123` | one line |"), std::string::npos) << table;
+}
+
+} // namespace
+
+namespace {
+
+// The minutes a worksheet prints for a section, read off the sheet itself.
+int sheet_minutes(const std::string& sheet, int section) {
+    const std::string mark = "data-g=\"time." + std::to_string(section) + "\">";
+    const std::size_t at = sheet.find(mark);
+    return at == std::string::npos ? -1 : std::stoi(sheet.substr(at + mark.size()));
+}
+
+// The 90-minute plan follows a worksheet for a line of 8 characters: each
+// group of sections takes the minutes the sheet prints for it, from minute 10.
+TEST(HandoutText, PlanMatchesTheWorksheetsMinutes) {
+    const std::string sheet =
+        worksheet::render_document(worksheet::work_out("0123456789", "abcdefgh"), false);
+    const std::string plan = handout::placeholders().at("plan_table");
+    const int groups[][2] = {{1, 3}, {4, 5}, {6, 7}, {8, 9}};
+    int at = 10;
+    for (const auto& group : groups) {
+        int minutes = 0;
+        for (int s = group[0]; s <= group[1]; ++s) {
+            ASSERT_GT(sheet_minutes(sheet, s), 0) << "section " << s;
+            minutes += sheet_minutes(sheet, s);
+        }
+        const std::string row =
+            "| " + std::to_string(at) + "–" + std::to_string(at + minutes) + " |";
+        EXPECT_NE(plan.find(row), std::string::npos) << "no row " << row << " in\n" << plan;
+        at += minutes;
+    }
+    EXPECT_LE(at, 80) << "the core leaves ten minutes to check with nibring";
+    EXPECT_NE(plan.find("| " + std::to_string(at) + "–80 | check each section with `nibring`"),
+              std::string::npos)
+        << plan;
 }
 
 } // namespace

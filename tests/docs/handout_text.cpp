@@ -618,17 +618,18 @@ void add_exercises(std::map<std::string, std::string>& v, const worked_run& run)
     v["secret_lines"] = numbered(secret.out, 3, 14, "   ");
     v["secret_note"] = secret.err.substr(0, secret.err.size() - 1);
 
-    const int n = static_cast<int>(run.line.size());
-    const nibring::substitution_step& s = find_step(run, true, 2, 2 * n - 2);
-    const std::uint32_t b = run.backward[static_cast<unsigned>(s.in)];
-    v["ex5_k"] = std::to_string(s.position);
-    v["ex5_nibble"] = ring_name(s.position);
-    v["ex5_y"] = nibble_hex(static_cast<unsigned>(s.in));
-    v["ex5_left"] = nibble_hex(static_cast<unsigned>(s.left));
-    v["ex5_right"] = nibble_hex(static_cast<unsigned>(s.right));
+    // Exercise 8: one inverse step on nibbles of no stage the run prints, so
+    // that its answer cannot be read off a dump; B is the run's own.
+    const unsigned y = 3;
+    const unsigned right = 12;
+    const unsigned left = 5;
+    const std::uint32_t b = run.backward[y];
+    v["ex5_y"] = nibble_hex(y);
+    v["ex5_left"] = nibble_hex(left);
+    v["ex5_right"] = nibble_hex(right);
     v["ex5_B"] = nibble_hex(b);
-    v["ex5_diff"] = nibble_hex((b - static_cast<unsigned>(s.right)) & 15U);
-    v["ex5_out"] = nibble_hex(static_cast<unsigned>(s.out));
+    v["ex5_diff"] = nibble_hex((b - right) & 15U);
+    v["ex5_out"] = nibble_hex(left ^ ((b - right) & 15U));
 }
 
 // The key of exercises 2 and 3, whose values the text does not work out.
@@ -722,26 +723,70 @@ void add_lab(std::map<std::string, std::string>& v, const worked_run& run) {
     v["other_F7"] = nibble_hex(other.forward[7]);
     v["other_B7"] = nibble_hex(other.backward[7]);
 
-    // Exercise: the substitution step at k = 1 of pass 1.
-    const nibring::substitution_step& s = find_step(run, false, 1, 1);
-    v["exs_left"] = nibble_hex(static_cast<unsigned>(s.left));
-    v["exs_in"] = nibble_hex(static_cast<unsigned>(s.in));
-    v["exs_right"] = nibble_hex(static_cast<unsigned>(s.right));
-    v["exs_xor"] = nibble_hex(static_cast<unsigned>(s.left ^ s.in));
-    v["exs_sum"] = std::to_string(s.right + (s.left ^ s.in));
-    v["exs_index"] = nibble_hex(s.index);
-    v["exs_out"] = nibble_hex(static_cast<unsigned>(s.out));
+    // Exercise 6: the first two steps of pass 2, which no line prints (line
+    // 20 shows the pass after its rotation).
+    for (int k = 0; k < 2; ++k) {
+        const nibring::substitution_step& s = find_step(run, false, 2, k);
+        const std::string at = k == 0 ? "exs0_" : "exs_";
+        v[at + "left"] = nibble_hex(static_cast<unsigned>(s.left));
+        v[at + "in"] = nibble_hex(static_cast<unsigned>(s.in));
+        v[at + "right"] = nibble_hex(static_cast<unsigned>(s.right));
+        v[at + "xor"] = nibble_hex(static_cast<unsigned>(s.left ^ s.in));
+        v[at + "sum"] = std::to_string(s.right + (s.left ^ s.in));
+        v[at + "index"] = nibble_hex(s.index);
+        v[at + "out"] = nibble_hex(static_cast<unsigned>(s.out));
+    }
 
-    // Exercise: the rotation of positions 2 and 3 into position 2.
-    const unsigned low = static_cast<unsigned>(ring_nibble(run.substituted_1, 2));
-    const unsigned high = static_cast<unsigned>(ring_nibble(run.substituted_1, 3));
-    const unsigned rotated = static_cast<unsigned>(ring_nibble(run.rotated_1, 2));
+    // Exercise 7: the rotation of two nibbles of no printed stage, through
+    // the cipher's own pairing.
+    const unsigned low = 6;
+    const unsigned high = 11;
+    const auto rotated =
+        static_cast<unsigned>(nibring::pair_nibbles(static_cast<int>(low), static_cast<int>(high)));
     v["exr_low"] = nibble_hex(low);
     v["exr_high"] = nibble_hex(high);
     v["exr_low_bits"] = nibble_bits(low);
     v["exr_high_bits"] = nibble_bits(high);
     v["exr_out_bits"] = nibble_bits(rotated);
     v["exr_out"] = nibble_hex(rotated);
+
+    // The 90-minute plan, from the sheet's own minutes for a class line of 8.
+    const std::vector<worksheet::section_time> times = worksheet::section_times(8);
+    auto minutes = [&times](int first, int last) {
+        int total = 0;
+        for (const worksheet::section_time& section : times) {
+            total += section.number >= first && section.number <= last ? section.minutes : 0;
+        }
+        return total;
+    };
+    const int groups[][2] = {{1, 3}, {4, 5}, {6, 7}, {8, 9}};
+    const char* what[] = {
+        ("worksheet sections 1–3: the key window, the key in two parts, the remainder digits "
+         "(phases 1 and 2)"),
+        "sections 4 and 5: the pool draws, the forward and backward tables (phase 3)",
+        "sections 6 and 7: the line as bytes and as a ring, the keystream (phases 4 and 5)",
+        "sections 8 and 9: two substitution steps, one rotation (phase 5)"};
+    std::string lab = "| minutes | what | with |\n| --- | --- | --- |\n"
+                      "| 0–10 | \"What you need first\": hex, XOR and mod 16, a warm-up | this "
+                      "handout |\n";
+    int at = 10;
+    for (std::size_t g = 0; g < 4; ++g) {
+        const int end = at + minutes(groups[g][0], groups[g][1]);
+        lab += "| " + std::to_string(at) + "–" + std::to_string(end) + " | " + what[g] +
+               " | the worksheet, a calculator, this handout |\n";
+        at = end;
+    }
+    if (at > 80) {
+        throw std::runtime_error("handout: the sheet's core no longer fits the plan");
+    }
+    lab += "| " + std::to_string(at) +
+           "–80 | check each section with `nibring` (the run's lines "
+           "hold most answers, so only now); mend what differs | `nibring`, the page |\n"
+           "| 80–88 | extensions for who is done: section 10 (one inverse step), exercises 1 to 8 "
+           "| the worksheet |\n| 88–90 | hand in the worksheets | |";
+    v["plan_table"] = lab;
+    v["core_minutes"] = std::to_string(minutes(1, 9));
+    v["ext_minutes"] = std::to_string(minutes(11, 11));
 
     // The avalanche exercise's answer: the tool's own table for this run.
     diffusion::plan plan;

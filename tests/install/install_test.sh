@@ -116,6 +116,15 @@ for page in "$tmp/prefix/$mandir"/man1/*.1; do
     fi
 done
 
+# Each installed page names every other installed program's page.
+for page in "$tmp/prefix/$mandir"/man1/*.1; do
+    for other in "$tmp/prefix/$mandir"/man1/*.1; do
+        [ "$other" = "$page" ] && continue
+        name=$(basename "$other" .1 | sed 's/-/\\\\-/g')
+        grep -q "^\.BR $name (1)" "$page" || fail "$(basename "$page") does not name $(basename "$other" .1)(1)"
+    done
+done
+
 # The installed documents: well-formed, and their links resolve where they are.
 for html in "$tmp/prefix/$docdir"/*.html; do
     [ -f "$html" ] || continue
@@ -131,6 +140,17 @@ for html in "$tmp/prefix/$docdir"/*.html; do
     done
     grep -q 'src="handout/' "$html" && fail "$(basename "$html") refers to its diagrams instead of carrying them"
 done
+# Every relative link of an installed page reaches a file installed beside it.
+for page in "$tmp/prefix/$docdir"/*.md; do
+    [ -f "$page" ] || continue
+    for link in $(grep -o '](\([^)#]*\)' "$page" | sed 's/^](//'); do
+        case $link in http:* | https:* | mailto:* | '') continue ;; esac
+        [ -e "$(dirname "$page")/$link" ] || fail "$(basename "$page") links to $link, not installed beside it"
+    done
+done
+if [ -f "$tmp/prefix/$docdir/reading-a-run.html" ]; then
+    [ -f "$tmp/prefix/$docdir/worksheet.md" ] || fail "docs/worksheet.md is not installed"
+fi
 # The worksheet tool, as installed: a document that parses as XML.
 worksheet=$tmp/prefix/$bindir/nibring-worksheet
 if [ -x "$worksheet" ]; then

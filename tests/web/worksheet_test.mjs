@@ -38,8 +38,10 @@ async function openPage() {
   const page = await browser.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
-  await page.goto(pageUrl);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1", { timeout: 20000 });
+  await page.goto(pageUrl, { timeout: 0 });
+  // No time limit of its own: a loaded machine is slow, not wrong; ctest's
+  // timeout bounds the whole test.
+  await page.waitForFunction(() => document.documentElement.dataset.ready === "1", { timeout: 0 });
   page.errors = errors;
   return page;
 }
@@ -48,13 +50,13 @@ async function openPage() {
 async function type(page, id, value) {
   await page.$eval("#" + id, (e) => { e.value = ""; });
   await page.type("#" + id, value);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+  await page.waitForFunction(() => document.documentElement.dataset.ready === "1", { timeout: 0 });
 }
 
 // Clicks the button with that label and returns the sheet that opens: the
 // bytes behind the new tab's address, fetched by the page that made them.
 async function sheetFrom(page, label) {
-  const opened = browser.waitForTarget((t) => t.opener() === page.target(), { timeout: 10000 });
+  const opened = browser.waitForTarget((t) => t.opener() === page.target(), { timeout: 0 });
   const [button] = await page.$$(`xpath/.//div[@id="page-extras"]//button[normalize-space()="${label}"]`);
   check(button, "no " + label + " button in #page-extras");
   await button.click();
@@ -64,7 +66,7 @@ async function sheetFrom(page, label) {
   const text = await page.evaluate(async (u) => (await fetch(u)).text(), url);
   const tab = await target.page();
   if (tab) {
-    await tab.waitForFunction(() => document.readyState === "complete");
+    await tab.waitForFunction(() => document.readyState === "complete", { timeout: 0 });
     check((await tab.title()).startsWith("nibring worksheet"), "the new tab's title: " + (await tab.title()));
     await tab.close();
   }
@@ -78,6 +80,7 @@ const RUNS = [
   ["0123456789", "abcd"],
   ["183BBBABFE", "<a & b> \"ring\""],
   ["secret", "ignored"],
+  ["F3E5FE32B0", "café crème"],
 ];
 
 test("the Worksheet and Answers buttons open the tool's own sheets for what is typed", async () => {
@@ -101,13 +104,18 @@ test("a line the cipher refuses opens no sheet and says why", async () => {
   const page = await openPage();
   await type(page, "key", "0123456789");
   await type(page, "line", "abc");
-  const before = (await browser.targets()).length;
+  // The button opens its tab, if at all, inside the click's own handler:
+  // counting the calls of window.open needs no waiting.
+  await page.evaluate(() => {
+    window.opened = 0;
+    const open = window.open;
+    window.open = (...a) => { window.opened += 1; return open.apply(window, a); };
+  });
   const [button] = await page.$$('xpath/.//div[@id="page-extras"]//button[normalize-space()="Worksheet"]');
   await button.click();
   const status = await page.$eval("#worksheet-status", (e) => e.textContent);
   check(status.includes("4 to 80 characters"), "status: " + status);
-  await new Promise((r) => setTimeout(r, 300));
-  check((await browser.targets()).length === before, "a tab opened for a refused line");
+  check((await page.evaluate(() => window.opened)) === 0, "a tab opened for a refused line");
   await page.close();
 });
 

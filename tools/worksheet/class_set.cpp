@@ -12,7 +12,8 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
+#include <map>
+#include <numeric>
 
 namespace worksheet {
 namespace {
@@ -40,23 +41,48 @@ constexpr std::array<const char*, 40> WORDS = {
     "clock", "orbit",  "prism",  "quartz", "relay", "signal", "token", "vault", "wheel", "zebra",
     "amber", "basil",  "cedar",  "delta",  "ember", "fjord",  "glyph", "heron", "ivory", "jolly"};
 
+// FNV-1a over the name's bytes: each student's draws start from the seed and
+// the name alone.
+std::uint64_t name_hash(std::string_view name) {
+    return std::accumulate(name.begin(), name.end(), std::uint64_t{0xCBF29CE484222325ULL},
+                           [](std::uint64_t h, char c) {
+                               return (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+                           });
+}
+
 } // namespace
 
 std::vector<student_run> draw_class(const std::vector<std::string>& names, std::uint64_t seed) {
-    generator g(seed);
-    std::set<std::uint64_t> keys;
+    std::map<std::string, int> seen;
+    std::map<std::string, int> total;
+    for (const std::string& name : names) {
+        ++total[name];
+    }
     std::vector<student_run> set;
     for (const std::string& name : names) {
-        std::uint64_t key = g.next() & ((std::uint64_t{1} << 40U) - 1);
-        while (!keys.insert(key).second) {
-            key = g.next() & ((std::uint64_t{1} << 40U) - 1);
-        }
+        const int number = ++seen[name];
+        const std::string label =
+            total[name] > 1 ? name + " (" + std::to_string(number) + ")" : name;
+        // The number joins the draw only from the second on, so that a first
+        // "Ann" keeps her key when a second one joins the class.
+        const std::string drawn = number > 1 ? name + "\n" + std::to_string(number) : name;
+        generator g(seed ^ name_hash(drawn));
+        const std::uint64_t key = g.next() & ((std::uint64_t{1} << 40U) - 1);
         std::string line = WORDS[static_cast<std::size_t>(g.next() % WORDS.size())];
-        // Two words at most, so that the line stays 4 to 13 characters.
+        // One or two words, 4 to 10 characters, so that the core fits a lesson.
         if (line.size() < 4 || g.next() % 2 == 0) {
-            line.append(" ").append(WORDS[static_cast<std::size_t>(g.next() % WORDS.size())]);
+            for (int tries = 0; tries < 8; ++tries) {
+                const std::string second = WORDS[static_cast<std::size_t>(g.next() % WORDS.size())];
+                if (line.size() + 1 + second.size() <= 10) {
+                    line.append(" ").append(second);
+                    break;
+                }
+            }
+            if (line.size() < 4) {
+                line.append(" lab");
+            }
         }
-        set.push_back({name, toolsupport::hex_of(static_cast<std::int64_t>(key), 10), line});
+        set.push_back({label, toolsupport::hex_of(static_cast<std::int64_t>(key), 10), line});
     }
     return set;
 }
@@ -70,6 +96,9 @@ std::vector<std::string> names_of(std::string_view list) {
             end = list.size();
         }
         std::string_view name = list.substr(start, end - start);
+        if (start == 0 && name.substr(0, 3) == "\xEF\xBB\xBF") {
+            name.remove_prefix(3); // a byte-order mark is no part of the first name
+        }
         const auto first = name.find_first_not_of(" \t\r\f\v");
         if (first != std::string_view::npos) {
             const auto last = name.find_last_not_of(" \t\r\f\v");
@@ -94,6 +123,17 @@ std::string names_refusal(const std::vector<std::string>& names) {
     return "holds a name of " + std::to_string(long_name->size()) + " bytes (\"" +
            toolsupport::escaped(long_name->substr(0, 20)) + "...\"); a name takes at most " +
            std::to_string(MAX_NAME_BYTES);
+}
+
+std::string file_name_of(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+                           (byte >= 'A' && byte <= 'Z') || c == '-' || byte >= 0x80;
+        out += plain ? c : '_';
+    }
+    return out.empty() ? std::string("_") : out;
 }
 
 } // namespace worksheet

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 
 namespace {
@@ -24,19 +25,28 @@ constexpr const char* PROGRAM = "nibring-worksheet";
 
 constexpr const char* DESCRIPTION =
     R"(Writes a printable HTML worksheet for one run of nibring: the key line and the
-line to encrypt, blank tables to fill in by hand (the key window, the remainder
-digits, the pool draws, the forward and backward tables, the first keystream
-values, one substitution step, the rotation of one pair, one inverse step, the
-passes) and diagrams of the cycle, the ring and the rotation. --answers writes
-the answer sheet for the same run, every value recorded from the program's own
-code. --class writes a whole class set, a key and a line for each student.
+line to encrypt, and blank tables to fill in by hand, a core of nine sections
+for one lesson (the key window, the key in two parts, the remainder digits, the
+pool draws, the forward and backward tables, the line as bytes and as a ring,
+the keystream, two substitution steps, the rotation of one pair) and three
+extensions (one inverse step, the three passes and the encrypted bytes, an
+attack by hand on a window of 16 keys). Each section gives its minutes and a
+check value. --answers writes the answer sheet for the same run, every value
+recorded from the program's own code, and the run's output quoted whole.
+--vectors and --vectors-csv write the run's test vectors. --class writes a
+whole class set, a key and a line for each student.
 )";
 
 constexpr const char* FOOTER =
-    R"(With --class, DIR receives worksheets.html (one worksheet per student, each on
-its own pages) and answers.html (the teacher's answer sheets, in the same order).
-Each student's key and line are drawn from the seed, which every sheet prints:
-the same seed and class list give the same set again.
+    R"(With --class, DIR receives worksheets.html (one worksheet per student, each
+on an even number of pages for two-sided printing), answers.html (the answer
+sheets, in the same order), roster.html (one page: each student's key, line,
+encrypted bytes and the answers quickest to mark), and NAME.json and NAME.csv,
+each student's test vectors, all written as one set: all new, or all as they
+were. Each key and line are drawn from the seed and the student's name, so
+that adding a student changes nobody else's; the seed is printed on every sheet.
+The handout, reading-a-run.html beside this tool's documentation
+(share/doc/nibring/), explains every value a sheet asks for.
 
 Exit status: 0 on success, 2 for a bad option, a line the cipher refuses, or a
 file that cannot be read or written.)";
@@ -115,17 +125,32 @@ bool read_file(const std::string& path, std::size_t limit, std::string& content,
     return !failed;
 }
 
-int one_sheet(const std::string& key, const std::string& line, bool answers,
+// What one run's document is: the worksheet, its answers, or its test vectors.
+enum class document : std::uint8_t { worksheet, answers, vectors_json, vectors_csv };
+
+int one_sheet(const std::string& key, const std::string& line, document what, bool with_run,
               const std::string& output) {
     const worksheet::run_values v = worksheet::work_out(key, line);
     const std::string why = worksheet::refusal(v);
     if (!why.empty()) {
         return fail(why);
     }
-    return write_out(output, worksheet::render_document(v, answers));
+    worksheet::sheet_label label;
+    label.with_run = with_run;
+    switch (what) {
+    case document::vectors_json:
+        return write_out(output, worksheet::vectors_json(v));
+    case document::vectors_csv:
+        return write_out(output, worksheet::vectors_csv(v));
+    case document::answers:
+        return write_out(output, worksheet::render_document(v, true, label));
+    case document::worksheet:
+        break;
+    }
+    return write_out(output, worksheet::render_document(v, false, label));
 }
 
-int class_set(const std::string& list, const std::string& dir, std::uint64_t seed) {
+int class_set(const std::string& list, const std::string& dir, std::uint64_t seed, bool with_run) {
     std::string content;
     std::string why;
     if (!read_file(list, worksheet::MAX_CLASS_LIST_BYTES, content, why)) {
@@ -155,27 +180,48 @@ int class_set(const std::string& list, const std::string& dir, std::uint64_t see
         runs.push_back(worksheet::work_out(s.key_line, s.text_line));
         const std::string refused = worksheet::refusal(runs.back());
         if (!refused.empty()) {
-            return fail(s.name + ": " + refused);
+            return fail(toolsupport::escaped(s.name) + ": " + refused);
         }
     }
     std::vector<worksheet::sheet> sheets;
     for (std::size_t i = 0; i < set.size(); ++i) {
-        sheets.push_back({&runs[i], {set[i].name, std::to_string(seed), "nibring worksheet"}});
+        worksheet::sheet_label label{set[i].name, std::to_string(seed), "nibring worksheet"};
+        label.with_run = with_run;
+        label.paged = true;
+        sheets.push_back({&runs[i], label});
     }
-    const std::filesystem::path folder(dir);
-    const std::string worksheets = (folder / "worksheets.html").string();
-    const std::string answers = (folder / "answers.html").string();
     const std::string title = "nibring worksheets, seed " + std::to_string(seed);
-    // The sheets and the answers are one set: all of it new, or all of it as it was.
-    const std::string unwritten = toolsupport::write_set(
-        dir, {{"worksheets.html", worksheet::render_set(sheets, false, title)},
-              {"answers.html", worksheet::render_set(sheets, true, title + " (answers)")}});
+    std::vector<toolsupport::named_content> files = {
+        {"worksheets.html", worksheet::render_set(sheets, false, title)},
+        {"answers.html", worksheet::render_set(sheets, true, title + " (answers)")},
+        {"roster.html",
+         worksheet::render_roster(sheets, "nibring roster, seed " + std::to_string(seed))}};
+    // Each student's test vectors under the name's file name; a second name
+    // that comes to the same file name is told apart by its place.
+    std::set<std::string> taken;
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        std::string base = worksheet::file_name_of(set[i].name);
+        if (!taken.insert(base).second) {
+            base += "-" + std::to_string(i + 1);
+            taken.insert(base);
+        }
+        files.push_back({base + ".json", worksheet::vectors_json(runs[i])});
+        files.push_back({base + ".csv", worksheet::vectors_csv(runs[i])});
+    }
+    // The sheets, answers, roster and vectors are one set: all of it new, or
+    // all of it as it was.
+    const std::string unwritten = toolsupport::write_set(dir, files);
     if (!unwritten.empty()) {
         return fail("cannot write " + unwritten);
     }
-    std::printf("seed %llu: %s in %s, the answers in %s\n", static_cast<unsigned long long>(seed),
+    const std::filesystem::path folder(dir);
+    std::printf("seed %llu: %s in %s, the answers in %s, the roster in %s, each student's test "
+                "vectors beside them\n",
+                static_cast<unsigned long long>(seed),
                 toolsupport::counted(set.size(), "worksheet", "worksheets").c_str(),
-                worksheets.c_str(), answers.c_str());
+                (folder / "worksheets.html").string().c_str(),
+                (folder / "answers.html").string().c_str(),
+                (folder / "roster.html").string().c_str());
     return toolsupport::stdout_written() ? 0 : fail("cannot write the standard output");
 }
 
@@ -193,6 +239,9 @@ int run(int argc, char** argv) {
     std::string dir;
     std::string seed_text;
     bool answers = false;
+    bool with_run = false;
+    bool vectors = false;
+    bool vectors_csv = false;
 
     auto* key_option = app.add_option("--key", key, "The key line, read as nibring reads it")
                            ->type_name("K")
@@ -204,6 +253,13 @@ int run(int argc, char** argv) {
                             ->check(line_text());
     auto* answers_flag =
         app.add_flag("--answers", answers, "Write the answer sheet instead of the worksheet");
+    auto* with_run_flag = app.add_flag(
+        "--with-run", with_run,
+        "Print the run command and the whole run on the worksheet too (it shows answers)");
+    auto* vectors_flag = app.add_flag("--vectors", vectors,
+                                      "Write the run's test vectors as JSON instead of a sheet");
+    auto* vectors_csv_flag = app.add_flag("--vectors-csv", vectors_csv,
+                                          "Write the run's test vectors as CSV instead of a sheet");
     auto* output_option =
         app.add_option("--output", output, "Write to FILE instead of the standard output")
             ->type_name("FILE");
@@ -220,6 +276,9 @@ int run(int argc, char** argv) {
     key_option->needs(line_option);
     line_option->needs(key_option);
     class_option->excludes(key_option)->excludes(line_option)->excludes(answers_flag);
+    class_option->excludes(vectors_flag)->excludes(vectors_csv_flag);
+    vectors_flag->excludes(vectors_csv_flag)->excludes(answers_flag)->excludes(with_run_flag);
+    vectors_csv_flag->excludes(answers_flag)->excludes(with_run_flag);
     class_option->excludes(output_option)->needs(dir_option);
     dir_option->needs(class_option);
     seed_option->needs(class_option);
@@ -248,9 +307,13 @@ int run(int argc, char** argv) {
             std::random_device device;
             seed = device() % 1000000000U;
         }
-        return class_set(list, dir, seed);
+        return class_set(list, dir, seed, with_run);
     }
-    return one_sheet(key, line, answers, output);
+    const document what = vectors       ? document::vectors_json
+                          : vectors_csv ? document::vectors_csv
+                          : answers     ? document::answers
+                                        : document::worksheet;
+    return one_sheet(key, line, what, with_run, output);
 }
 
 } // namespace

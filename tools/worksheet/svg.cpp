@@ -43,14 +43,18 @@ void open_svg(std::string& out, double width, double height, const char* label) 
         width, height, width, height, label);
 }
 
-void slot(std::string& out, point p, double r, const std::string& text, bool strong) {
+// A slot of a diagram; a value in it carries its name (data-v, or data-g for
+// the strong one every sheet gives), so that the tests read every value shown.
+void slot(std::string& out, point p, double r, const std::string& text, bool strong,
+          const std::string& id) {
     add(out, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"#fff\" stroke=\"#333\"/>\n", p.x,
         p.y, r);
     if (!text.empty()) {
         add(out,
             "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" dominant-baseline=\"central\" "
-            "font-family=\"monospace\" font-size=\"%.0f\"%s>%s</text>\n",
-            p.x, p.y, r, strong ? " font-weight=\"bold\"" : "", text.c_str());
+            "font-family=\"monospace\" font-size=\"%.0f\"%s %s=\"%s\">%s</text>\n",
+            p.x, p.y, r, strong ? " font-weight=\"bold\"" : "", strong ? "data-g" : "data-v",
+            id.c_str(), text.c_str());
     }
 }
 
@@ -98,7 +102,7 @@ std::string cycle_svg(const nibring::table* forward) {
         const point next = on_circle(cx, cy, r, (j + 1) / 16.0);
         arrow(out, toward(p, next, slot_r + 1), toward(next, p, slot_r + 2));
         const bool shown = j == 0 || forward != nullptr;
-        slot(out, p, slot_r, shown ? hex1(v) : "", j == 0);
+        slot(out, p, slot_r, shown ? hex1(v) : "", j == 0, "cycle.c" + std::to_string(j));
         label(out, on_circle(cx, cy, r + 28, j / 16.0), 10,
               j == 0 ? std::string("start") : std::string("c").append(std::to_string(j)));
         if (forward != nullptr) {
@@ -128,7 +132,9 @@ std::string ring_svg(int n, const bytes* text) {
             const point next = on_circle(cx, cy, r, (k + 1.5) / positions);
             arrow(out, toward(p, next, slot_r + 1), toward(next, p, slot_r + 2), "#999");
         }
-        slot(out, p, slot_r, text != nullptr ? hex1(static_cast<std::uint32_t>(ring_nibble(*text, k))) : "", false);
+        slot(out, p, slot_r,
+             text != nullptr ? hex1(static_cast<std::uint32_t>(ring_nibble(*text, k))) : "", false,
+             "ring." + std::to_string(k));
         std::string name = std::to_string(k);
         if (positions <= 24) {
             name += (k % 2 == 0 ? " low(" : " high(") + std::to_string(k / 2) + ")";
@@ -161,7 +167,8 @@ std::string rotation_svg(const int* low_before, const int* high_before, const in
     auto bit = [](const int* nibble, int b) {
         return nibble != nullptr ? std::to_string((*nibble >> b) & 1) : std::string();
     };
-    auto cell = [&](double x, double y, const std::string& text, const char* fill) {
+    auto cell = [&](double x, double y, const std::string& text, const char* fill,
+                    const std::string& id) {
         add(out,
             "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\" "
             "stroke=\"#333\"/>\n",
@@ -169,21 +176,22 @@ std::string rotation_svg(const int* low_before, const int* high_before, const in
         if (!text.empty()) {
             add(out,
                 "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\" dominant-baseline=\"central\" "
-                "font-family=\"monospace\" font-size=\"18\">%s</text>\n",
-                x + box / 2, y + box / 2, text.c_str());
+                "font-family=\"monospace\" font-size=\"18\" data-v=\"%s\">%s</text>\n",
+                x + box / 2, y + box / 2, id.c_str(), text.c_str());
         }
     };
     // Top row: nibble k + 1 (bits 3..0), then nibble k (bits 3..0).
     for (int c = 0; c < 8; ++c) {
         const int b = 3 - c % 4;
         cell(left + c * box, top, c < 4 ? bit(high_before, b) : bit(low_before, b),
-             c < 4 ? "#eef" : "#efe");
+             c < 4 ? "#eef" : "#efe", (c < 4 ? "rotd.high" : "rotd.low") + std::to_string(b));
     }
     label(out, {left + 2 * box, top - 14}, 11, "position k+1 before");
     label(out, {left + 6 * box, top - 14}, 11, "position k before");
     // Bottom row: the new nibble k, under the four columns it lands in.
     for (int c = 4; c < 8; ++c) {
-        cell(left + c * box, bottom, bit(after, 7 - c), c < 6 ? "#eef" : "#efe");
+        cell(left + c * box, bottom, bit(after, 7 - c), c < 6 ? "#eef" : "#efe",
+             "rotd.after" + std::to_string(7 - c));
     }
     label(out, {left + 6 * box, bottom + box + 14}, 11, "position k after");
     for (int c = 2; c < 6; ++c) {

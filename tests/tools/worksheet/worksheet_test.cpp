@@ -6,6 +6,7 @@
 
 #include "files.hpp"
 #include "model.hpp"
+#include "run_cases.hpp"
 #include "runner.hpp"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <linux/fs.h>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/ioctl.h>
@@ -102,14 +104,14 @@ expected model_of(const std::string& key_line, const std::string& text_line) {
     e.forward = without_newlines(model::print_cycle(t.forward));
     e.backward = without_newlines(model::print_cycle(t.backward));
     const std::size_t n = line.size();
-    const std::size_t count = std::min<std::size_t>(6, 2 * n - 1);
+    // The first 16 stream values as the keystream table's s(j) row shows them.
+    const std::size_t count = std::min<std::size_t>(16, 2 * n - 1);
     const auto s = model::keystream(line[0] & 15U, t, count);
-    e.stream = "j position s(j)";
+    e.stream = "s(j) (hex)";
     for (std::size_t j = 0; j < count; ++j) {
-        char row[32];
-        std::snprintf(row, sizeof row, " %zu %zu %x", j, 2 * n - 1 - j,
-                      static_cast<unsigned>(s[j]));
-        e.stream += row;
+        char value[8];
+        std::snprintf(value, sizeof value, " %x", static_cast<unsigned>(s[j]));
+        e.stream += value;
     }
     e.encrypted = without_newlines(model::dump_hex(model::encrypt_stages(line, t).back()));
     e.line.assign(line.begin(), line.end());
@@ -125,27 +127,8 @@ std::string boxes_of(const std::string& dump) {
     return out.substr(1, out.size() - 2);
 }
 
-struct run_case {
-    const char* key;
-    const char* line;
-};
-
-// Keys below and above the floor, the floor itself and one below it, a line
-// of the shortest and of the longest length, bytes that need escaping, and a
-// key line that holds no hex digit first, so that it is itself the line.
-const run_case CASES[] = {
-    {"0123456789", "abcd"},
-    {"183BBBABFF", "nibble ring"},
-    {"183BBBABFE", "<a & b>\"q\""},
-    {"FFFFFFFFFF",
-     "The quick brown fox jumps over the lazy dog, then runs back home again, twice."},
-    {"8000000000", "wxyz"},
-    {"secret", "ignored"},
-};
-
-void PrintTo(const run_case& c, std::ostream* os) {
-    *os << "key line '" << c.key << "', line '" << c.line << "'";
-}
+using worksheet_cases::run_case;
+const auto& CASES = worksheet_cases::SAMPLE_RUNS;
 
 class hidden_answers : public testing::TestWithParam<run_case> {};
 
@@ -168,6 +151,32 @@ TEST_P(hidden_answers, worksheet_holds_none_and_answers_hold_what_the_program_pr
          {key_row, e.digits, e.forward, e.backward, e.encrypted, e.stream, e.line}) {
         EXPECT_NE(answers.find(answer), std::string::npos) << "answer sheet lacks: " << answer;
     }
+    // No answer cell of the worksheet holds anything, and none is named.
+    const std::string raw = worksheet::render_document(v, false);
+    EXPECT_EQ(raw.find("data-v="), std::string::npos) << "a worksheet names no answer";
+    EXPECT_EQ(raw.find("class=\"answer\""), std::string::npos);
+    for (std::size_t at = raw.find("<td class=\"blank"); at != std::string::npos;
+         at = raw.find("<td class=\"blank", at + 1)) {
+        const std::size_t end = raw.find('>', at) + 1;
+        EXPECT_EQ(raw.substr(end, 5), "</td>") << "a blank holds: " << raw.substr(at, 80);
+    }
+    // Its check values are the answer sheet's, which the model holds.
+    const auto checks_of = [](const std::string& html) {
+        std::vector<std::string> found;
+        const std::string mark = "data-check=\"";
+        for (std::size_t at = html.find(mark); at != std::string::npos;
+             at = html.find(mark, at + 1)) {
+            const std::size_t body = html.find('>', at) + 1;
+            found.push_back(html.substr(at, html.find('<', body) - at));
+        }
+        return found;
+    };
+    const std::vector<std::string> sheet_checks = checks_of(raw);
+    EXPECT_EQ(sheet_checks.size(), 11U) << "a check value for each of sections 1 to 11";
+    EXPECT_EQ(sheet_checks, checks_of(worksheet::render_document(v, true)));
+    // Nor does a blank diagram, nor the run command and the run unless asked for.
+    EXPECT_EQ(sheet.find("Run it:"), std::string::npos);
+    EXPECT_EQ(sheet.find("What nibring prints"), std::string::npos);
 }
 
 std::string bits_of(unsigned v) {
@@ -184,7 +193,7 @@ std::string hex_digit(unsigned v) {
 
 // The three worked steps of the answer sheet, each as the model has it: the
 // substitution at k = 0 of pass 1, the rotation of positions 0 and 1, and the
-// inverse step at k = 2n - 1 of inverse pass 1.
+// inverse step that undoes pass 1's substitution at k = 1.
 TEST_P(hidden_answers, worked_steps_are_the_models) {
     const run_case c = GetParam();
     const std::string input = model::text_mode(std::string(c.key) + "\n" + c.line + "\n");
@@ -197,27 +206,43 @@ TEST_P(hidden_answers, worked_steps_are_the_models) {
     const auto substituted = model::to_ring(model::substitute(stages[1], t));
     const auto rotated = model::to_ring(stages[2]);
     const std::size_t last = 2 * line.size() - 1;
-    const auto pass3_substituted = model::to_ring(model::rotate_left2(stages[4]));
-    const auto pass2 = model::to_ring(stages[3]);
 
     const std::string answers =
         visible_text(worksheet::render_document(worksheet::work_out(c.key, c.line), true));
-    const std::string step =
-        "mod 16 " +
-        hex_digit(model::to_ring(stages[1])[1] +
-                  (model::to_ring(stages[1])[last] ^ model::to_ring(stages[1])[0])) +
-        " y = F[that] " + hex_digit(substituted[0]);
+    const auto keyed = model::to_ring(stages[1]);
+    const unsigned mixed = keyed[last] ^ keyed[0];
+    // Row k = 0 of the substitution table: k, left, x, right, left XOR x, the
+    // sum in decimal, mod 16, y.
+    const std::string step = "y = F[that] (hex) 0 " + hex_digit(keyed[last]) + " " +
+                             hex_digit(keyed[0]) + " " + hex_digit(keyed[1]) + " " +
+                             hex_digit(mixed) + " " + std::to_string(keyed[1] + mixed) + " " +
+                             hex_digit((keyed[1] + mixed) % 16) + " " + hex_digit(substituted[0]);
     const std::string rotation =
         "position 0 after the substitution, in bits " + bits_of(substituted[0]) +
         " position 1 after the substitution, in bits " + bits_of(substituted[1]) +
         " position 0 after the rotation, in bits " + bits_of(rotated[0]);
-    const std::string inverse = "k " + std::to_string(last) + " y " +
-                                hex_digit(pass3_substituted[last]) + " B[y] " +
-                                hex_digit(t.backward[pass3_substituted[last]]);
-    const std::string restored = "x = left XOR that " + hex_digit(pass2[last]);
+    // The inverse step undoes the substitution at k = 1: y, then B[y].
+    const std::string inverse = "y (hex) " + hex_digit(substituted[1]) + " B[y] (hex) " +
+                                hex_digit(t.backward[substituted[1]]) + " right (hex) " +
+                                hex_digit(keyed[2]);
+    const std::string restored = "x = left XOR that (hex) " + hex_digit(keyed[1]);
     for (const std::string& worked : {step, rotation, inverse, restored}) {
         EXPECT_NE(answers.find(worked), std::string::npos) << "answer sheet lacks: " << worked;
     }
+}
+
+// The page without what is drawn from the key on purpose: each check value
+// and the attack's paragraph.
+std::string without_key_parts(std::string page) {
+    const std::pair<std::string, std::string> parts[] = {
+        {"<strong class=\"checkvalue\"", "</strong>"}, {"<p class=\"attack\">", "</p>"}};
+    for (const auto& [open, close] : parts) {
+        for (std::size_t at = page.find(open); at != std::string::npos;
+             at = page.find(open, at + 1)) {
+            page.erase(at, page.find(close, at) + close.size() - at);
+        }
+    }
+    return page;
 }
 
 // Any value computed from the key would tell two keys' worksheets apart: apart
@@ -241,7 +266,12 @@ TEST(hidden_answers_across_keys, worksheet_is_the_same_page_for_another_key) {
                 sheet.replace(at, from.size(), where + other_key);
             }
         }
-        const std::string expected_sheet = worksheet::render_document(w, false);
+        std::string expected_sheet = worksheet::render_document(w, false);
+        // The check values and the attack's known pair come from the key by
+        // design; everything else must be the same page.
+        for (std::string* page : {&sheet, &expected_sheet}) {
+            *page = without_key_parts(*page);
+        }
         const auto differ =
             std::mismatch(sheet.begin(), sheet.end(), expected_sheet.begin(), expected_sheet.end());
         EXPECT_TRUE(sheet == expected_sheet)
@@ -374,6 +404,9 @@ TEST(command_line, refusals_say_what_is_wrong_with_status_2) {
         {{"--key", "zz", "--line", "abcd"},
          "the line the run read, \"zz\" (2 characters), is too short",
          true},
+        {{"--key", "01", "--line", "abcd", "--vectors", "--answers"}, "--answers"},
+        {{"--key", "01", "--line", "abcd", "--vectors", "--vectors-csv"}, "--vectors-csv"},
+        {{"--class", "x.txt", "--output-dir", "d", "--vectors"}, "--vectors"},
         {{"--frobnicate"}, "frobnicate"},
     };
     for (const refusal_case& c : cases) {
@@ -393,7 +426,8 @@ TEST(command_line, help_names_every_option) {
     const testsupport::Outcome o = testsupport::run_tool_binary(BINARY, {"--help"});
     EXPECT_EQ(o.status, 0);
     for (const char* option :
-         {"--key", "--line", "--answers", "--output", "--class", "--output-dir", "--seed"}) {
+         {"--key", "--line", "--answers", "--with-run", "--vectors", "--vectors-csv", "--output",
+          "--class", "--output-dir", "--seed", "roster.html", "NAME.json"}) {
         EXPECT_NE(o.out.find(option), std::string::npos) << option;
     }
 }
@@ -641,6 +675,12 @@ TEST(class_set, a_failure_half_way_leaves_every_old_file) {
         const fs::path lab = disk / "lab";
         const class_files old = class_set(list, lab, "1");
         ASSERT_NE(old.worksheets, fresh.worksheets);
+        // Every file of the old set (sheets, answers, roster, each student's
+        // vectors), as it was.
+        std::map<std::string, std::string> old_files;
+        for (const auto& entry : fs::directory_iterator(lab)) {
+            old_files[entry.path().filename().string()] = slurp(entry.path());
+        }
         if (const std::string cannot = c.spoil(lab, sizes); !cannot.empty()) {
             std::fprintf(stderr, "%s: skipped, %s\n", c.what, cannot.c_str());
             continue;
@@ -654,7 +694,11 @@ TEST(class_set, a_failure_half_way_leaves_every_old_file) {
             << c.what;
         EXPECT_TRUE(slurp(lab / "worksheets.html") == old.worksheets) << c.what << ": new sheets";
         EXPECT_TRUE(slurp(lab / "answers.html") == old.answers) << c.what << ": new answers";
-        std::set<std::string> names{"answers.html", "worksheets.html"};
+        std::set<std::string> names;
+        for (const auto& [name, content] : old_files) {
+            names.insert(name);
+            EXPECT_TRUE(slurp(lab / name) == content) << c.what << ": a new " << name;
+        }
         if (c.extra != nullptr) {
             names.insert(c.extra);
         }
