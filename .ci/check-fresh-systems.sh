@@ -2,8 +2,10 @@
 # The README followed on bare systems: minimal Debian roots made with
 # debootstrap (no sudo, no git, empty package lists), where the README's own
 # set-up lines, its run command and its test command run as written, as root.
-# The run's transcript must equal the README's "A run". Debian 12 and 13 fail
-# the check; testing and 11 are run and reported only.
+# The run's transcript must equal the README's "A run". On Debian 12 and 13
+# the source package is then built, linted, built again and compared, and its
+# autopkgtest run (.ci/fresh-package.sh). Debian 12 and 13 fail the check;
+# testing and 11 are run and reported only.
 # Needs root (debootstrap, chroot, mounts) and the Debian archive.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +22,11 @@ address=NIBRING-ADDRESS
 
 [ "$(id -u)" = 0 ] || { echo "fresh systems: needs root (debootstrap, chroot)" >&2; exit 1; }
 command -v debootstrap >/dev/null || { echo "fresh systems: needs debootstrap" >&2; exit 1; }
+# The source package built, checked and tested in each required system too
+# (.ci/fresh-package.sh, then autopkgtest from here); FRESH_PACKAGE=no leaves it out.
+package=${FRESH_PACKAGE:-yes}
+[ "$package" != yes ] || command -v autopkgtest >/dev/null ||
+  { echo "fresh systems: needs autopkgtest (or FRESH_PACKAGE=no)" >&2; exit 1; }
 
 # ---- What the README says -------------------------------------------------
 # The indented blocks of its "Set-up" section, in order: the set-up lines
@@ -96,10 +103,15 @@ git -C "$work/nibring.git" symbolic-ref HEAD refs/heads/main
 {
   echo 'cd /root'
   echo 'fail() { echo "fresh: FAILED at $1 (status $2)"; exit 1; }'
+  # Time and disk from the bare system on, after each line and at the prompt.
+  echo 'used() { du -sxm / 2>/dev/null | cut -f 1; }'
+  echo 'start=$SECONDS bare=$(used)'
+  echo 'spent() { echo "fresh-spent: $1: $((SECONDS - start)) s, $(($(used) - bare)) MB"; }'
   echo 'if command -v sudo || command -v git; then echo "fresh: FAILED: sudo or git is there, the system is not bare"; exit 1; fi'
   echo 'if ls /var/lib/apt/lists | grep -qv "^partial$\|^lock$"; then echo "fresh: FAILED: the package lists are not empty"; exit 1; fi'
   while IFS= read -r line; do
     printf '%s || fail %q $?\n' "${line//$address//srv/nibring.git}" "set-up: $line"
+    printf 'spent %q\n' "$line"
   done <<<"$setup_lines"
   echo 'echo "fresh-mark: set-up done"'
   echo 'echo "fresh: $(cmake --version | head -n 1), $(g++ --version | head -n 1), $(dpkg-query -W -f "\${Package} \${Version}  " libcli11-dev libgtest-dev 2>/dev/null)"'
@@ -108,6 +120,7 @@ git -C "$work/nibring.git" symbolic-ref HEAD refs/heads/main
   printf 'printf "%%s\\n%%s\\n" %q %q | { %s; } >/srv/run.out 2>/srv/run.err ||
     { s=$?; tail -n 30 /srv/run.out /srv/run.err; fail %q $s; }\n' \
     "$key_line" "$text_line" "$run_command" "run: $run_command"
+  echo 'spent "the key prompt and the run"'
   echo 'echo "fresh-mark: run done"'
   printf '%s || fail %q $?\n' "$test_command" "test: $test_command"
   echo 'echo "fresh-mark: tests done"'
@@ -149,6 +162,20 @@ make_base() {
   echo "$base"
 }
 
+# package_test ROOT: the source package's autopkgtest, run by this machine's
+# autopkgtest with the system at ROOT as its testbed (the chroot virt server):
+# it installs the package built there and runs debian/tests/ against it.
+package_test() {
+  local first=$1/srv/package/first status
+  set -- "$first"/nibring-*/ "$first"/nibring_*_"$(dpkg --print-architecture)".deb
+  timeout 600 autopkgtest --summary-file="$first/autopkgtest.summary" "$@" -- chroot "$root" \
+    >"$first/autopkgtest.log" 2>&1
+  status=$?
+  sed 's/^/fresh: autopkgtest: /' "$first/autopkgtest.summary" 2>/dev/null
+  [ "$status" = 0 ] || { tail -n 30 "$first/autopkgtest.log"; echo "fresh: FAILED at package: autopkgtest (status $status)"; }
+  return "$status"
+}
+
 # fresh RELEASE: makes the system, runs the README there; the status is the
 # check's verdict, the log says why.
 fresh() {
@@ -168,6 +195,7 @@ fresh() {
   mkdir -p "$root/srv" "$cache/apt-$release"
   cp -a "$work/nibring.git" "$root/srv/nibring.git"
   cp "$work/readme.sh" "$root/srv/readme.sh"
+  cp .ci/fresh-package.sh "$root/srv/package.sh"
   # The packages an earlier run downloaded, copied in and the new ones copied
   # back, so that apt in two runs at once never shares one folder.
   with_cache_lock "$release" find "$cache/apt-$release" -name '*.deb' -mtime +30 -delete
@@ -182,6 +210,13 @@ fresh() {
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     /bin/bash /srv/readme.sh </dev/null
   status=$?
+  if [ "$status" = 0 ] && [ "$package" = yes ] && [[ " ${required[*]} " == *" $release "* ]]; then
+    timeout 2400 chroot "$root" /usr/bin/env -i HOME=/root \
+      PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+      /bin/bash /srv/package.sh </dev/null
+    status=$?
+    [ "$status" = 0 ] && { package_test "$root"; status=$?; }
+  fi
   set -e
   with_cache_lock "$release" find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' \
     -exec cp -n -t "$cache/apt-$release/" {} + || true
@@ -257,6 +292,14 @@ for release in "${required[@]}" "${reported[@]}"; do
     # ctest lists the tests that skipped under "did not run"; a skip is worth seeing.
     skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$work/$release.log" | tr '\n' ' ')
     verdict+=", skipped: ${skipped:-none}"
+    prompt=$(sed -n 's/^fresh-spent: the key prompt and the run: //p' "$work/$release.log")
+    verdict+="; bare system to the prompt: ${prompt:-?}"
+    if [ "$package" = yes ] && [ "$kind" = required ]; then
+      verdict+="; the source package: $(sed -n 's/^fresh: package build: //p' "$work/$release.log" | tail -n 1),"
+      verdict+=" $(grep -c '^fresh: reproducible: ' "$work/$release.log") .deb files the same in two builds,"
+      verdict+=" $(sed -n 's/^fresh: lintian \([^ ]*\) .*: \([0-9]*\) tags$/lintian \1: \2 tags/p' "$work/$release.log"),"
+      verdict+=" autopkgtest: $(sed -n 's/^fresh: autopkgtest: //p' "$work/$release.log" | tr -s ' ' | tr '\n' ' ')"
+    fi
   else
     verdict="FAILED ($kind): $(grep -hE '^fresh: FAILED|^E: ' "$work/$release.log" | head -n 2 | tr '\n' ' ' || true)"
     echo "---- $release: the end of its log"

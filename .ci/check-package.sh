@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Makes the packages through the standard package target and checks them as a
-# user would get them: the Debian package unpacked with dpkg-deb -x into a
-# temporary root, its program run on a known transcript, lintian without an
-# error; the Windows .zip unpacked, every .exe there, its program run under
-# wine on the same transcript. The tools expected are those the native build
-# installs.
+# Makes the packages and checks them as a user would get them: the Debian
+# packages built from debian/ by dpkg-buildpackage, unpacked with dpkg-deb -x
+# into a temporary root, the program run on a known transcript, lintian
+# without a tag; the Windows .zip through the standard package target,
+# unpacked, every .exe there, its program run under wine on the same
+# transcript. The tools expected are those the native build installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
@@ -54,14 +54,25 @@ cmake --install build --prefix "$work/prefix" >/dev/null
 mapfile -t programs < <(cd "$work/prefix/bin" && LC_ALL=C ls)
 echo "   ${programs[*]}"
 
-echo ">> Debian package"
-rm -f build/nibring_*.deb
-cmake --build --preset default --target package >"$work/cpack.log" 2>&1 || {
-  cat "$work/cpack.log"
+echo ">> Debian packages, from debian/ with dpkg-buildpackage"
+# The tree as it stands (committed or not), in a folder of its own: the
+# build writes its packages beside the tree. The suite already ran on this
+# source (the README's test command), so this build skips it; the fresh
+# systems build with it. The page's package where emscripten is.
+version=$(dpkg-parsechangelog -S Version)
+mkdir -p "$work/package"
+git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - 2>/dev/null |
+  tar -x -C "$work/package" --one-top-level="nibring-$version"
+profiles=nocheck
+command -v em++ >/dev/null || profiles+=,pkg.nibring.noweb
+(cd "$work/package/nibring-$version" &&
+  DEB_BUILD_OPTIONS="parallel=$(nproc) nocheck" dpkg-buildpackage -us -uc --build-profiles="$profiles") \
+  >"$work/dpkg-buildpackage.log" 2>&1 || {
+  tail -n 40 "$work/dpkg-buildpackage.log"
   exit 1
 }
-deb=$(ls build/nibring_*.deb)
-echo "   $deb: $(dpkg-deb -f "$deb" Package Version Architecture | tr '\n' ' ')"
+deb=$(ls "$work"/package/nibring_"$version"_*.deb)
+echo "   ${deb##*/}: $(dpkg-deb -f "$deb" Package Version Architecture | tr '\n' ' ')$(stat -c %s "$deb") bytes"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "   Depends: $depends"
 case $depends in *libc6*) ;; *) fail "no libc6 among the computed dependencies" ;; esac
@@ -75,33 +86,36 @@ for program in "${programs[@]}"; do
   [ "$program" = nibring ] || "$root/usr/bin/$program" --help >/dev/null ||
     fail "usr/bin/$program --help: status $?"
 done
-for file in usr/share/doc/nibring/copyright \
-  usr/share/doc/nibring/changelog.gz usr/share/doc/nibring/README.md; do
+for file in usr/share/doc/nibring/copyright usr/share/doc/nibring/changelog.gz \
+  usr/share/doc-base/nibring.nibring-reading-a-run; do
   [ -s "$root/$file" ] || fail "$file is not in the package"
 done
 handout_in "$root/usr/share/doc/nibring" "the .deb"
-# The browser page goes in when the web preset has built it.
-if [ -f build-web/nibring.html ]; then
-  cmp -s build-web/nibring.html "$root/usr/share/nibring/nibring.html" &&
-    echo "   usr/share/nibring/nibring.html: the web preset's page" ||
-    fail "usr/share/nibring/nibring.html is not the web preset's page"
+web=$(ls "$work"/package/nibring-web_"$version"_all.deb 2>/dev/null || true)
+if [ -n "$web" ]; then
+  dpkg-deb -x "$web" "$work/web-root"
+  page=$work/web-root/usr/share/nibring/nibring.html
+  grep -q '<title>' "$page" 2>/dev/null || fail "nibring-web has no page at usr/share/nibring/nibring.html"
+  echo "   ${web##*/}: usr/share/nibring/nibring.html, $(stat -c %s "$page") bytes$(
+    cmp -s "$page" build-web/nibring.html && echo ", the web preset's page byte for byte")"
 else
-  echo "   no build-web/nibring.html: the package has no browser page"
+  echo "   no em++ (Debian package emscripten): built with pkg.nibring.noweb, no nibring-web"
 fi
 run_known "installed usr/bin/nibring" "$root/usr/bin/nibring"
 [ -s "$work/err" ] && fail "standard error: $(cat "$work/err")"
 
 # lintian refuses to run some checks as root but still runs the rest. Every
-# tag is shown (--pedantic, --display-info); an error, a warning, or an
-# information tag on hardening, an unneeded section or an empty folder fails.
-lintian --pedantic --display-info "$deb" >"$work/lintian.log" 2>&1 || true
+# tag is shown and fails (--pedantic, --display-info): the source and every
+# binary package, each tag mended or overridden with its reason in debian/;
+# only Debian 12's word on the override Debian 13 needs is let pass
+# (debian/source/lintian-overrides).
+changes=$(ls "$work"/package/nibring_"$version"_*.changes)
+lintian --pedantic --display-info "$changes" >"$work/lintian.log" 2>&1 || true
 grep -v 'running with root privileges' "$work/lintian.log" | sed 's/^/   lintian: /' || true
-echo "   lintian --pedantic: $(grep -c '^E:' "$work/lintian.log" || true) errors," \
-  "$(grep -c '^W:' "$work/lintian.log" || true) warnings," \
-  "$(grep -c '^I:' "$work/lintian.log" || true) information, $(grep -c '^P:' "$work/lintian.log" || true) pedantic tags"
-grep -qE '^[EW]: ' "$work/lintian.log" && fail "lintian reports errors or warnings"
-grep -qE '^I: .* (hardening-[a-z-]*|binary-has-unneeded-section|package-contains-empty-directory)( |$)' \
-  "$work/lintian.log" && fail "lintian: the programs are not hardened and tidy"
+tags=$(grep -E '^[EWIP]: ' "$work/lintian.log" |
+  grep -cvE '^I: nibring source: unused-override out-of-date-standards-version( |$)' || true)
+echo "   lintian $(dpkg-query -W -f '${Version}' lintian) --pedantic --display-info on the source and the binaries: $tags tags"
+[ "$tags" = 0 ] || fail "lintian --pedantic reports tags on the source or the packages"
 
 # What each hardening flag leaves in a program, read from the program itself:
 # bound at start (BIND_NOW), a read-only relocation table (GNU_RELRO), the

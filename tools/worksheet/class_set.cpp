@@ -9,6 +9,7 @@
 #include "worksheet.hpp"
 
 #include "common.hpp"
+#include "text_marks.hpp"
 
 #include <algorithm>
 #include <array>
@@ -127,11 +128,15 @@ std::string names_refusal(const std::vector<std::string>& names) {
 
 std::string file_name_of(std::string_view name) {
     std::string out;
-    for (char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
-                           (byte >= 'A' && byte <= 'Z') || c == '-' || byte >= 0x80;
-        out += plain ? c : '_';
+    for (const toolsupport::utf8_char& c : toolsupport::decode_utf8(name)) {
+        const char32_t cp = c.code_point;
+        // A bidi control or an invisible character would make the file's
+        // name read otherwise than the student's; a byte that is no UTF-8
+        // makes a name some systems refuse.
+        const bool plain = (cp >= '0' && cp <= '9') || (cp >= 'a' && cp <= 'z') ||
+                           (cp >= 'A' && cp <= 'Z') || cp == '-' ||
+                           (cp >= 0x80 && c.valid && !toolsupport::is_marked(cp));
+        out += plain ? name.substr(c.offset, c.size) : std::string_view("_");
     }
     return out.empty() ? std::string("_") : out;
 }

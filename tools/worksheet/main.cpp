@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -197,13 +198,21 @@ int class_set(const std::string& list, const std::string& dir, std::uint64_t see
         {"roster.html",
          worksheet::render_roster(sheets, "nibring roster, seed " + std::to_string(seed))}};
     // Each student's test vectors under the name's file name; a second name
-    // that comes to the same file name is told apart by its place.
+    // that comes to the same file name, in any letter case (the set may be
+    // copied to a file system that ignores it), is told apart by its place.
     std::set<std::string> taken;
+    const auto folded = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        });
+        return text;
+    };
     for (std::size_t i = 0; i < set.size(); ++i) {
-        std::string base = worksheet::file_name_of(set[i].name);
-        if (!taken.insert(base).second) {
-            base += "-" + std::to_string(i + 1);
-            taken.insert(base);
+        const std::string plain = worksheet::file_name_of(set[i].name);
+        std::string base = plain;
+        for (int again = 1; !taken.insert(folded(base)).second; ++again) {
+            base = plain + "-" + std::to_string(i + 1) +
+                   (again > 1 ? "-" + std::to_string(again) : "");
         }
         files.push_back({base + ".json", worksheet::vectors_json(runs[i])});
         files.push_back({base + ".csv", worksheet::vectors_csv(runs[i])});

@@ -202,8 +202,9 @@ constexpr std::size_t MAX_CLASS_SIZE = 1000;
 // end with (the first name too long is quoted by its start).
 std::string names_refusal(const std::vector<std::string>& names);
 
-// A file name for a student's own files: the name's letters and digits (any
-// other character a '_'), never empty, never hidden.
+// A file name for a student's own files: the name's letters and digits
+// (invisible and bidi characters, bytes that are no UTF-8 and any other
+// character a '_'), never empty, never hidden.
 std::string file_name_of(std::string_view name);
 
 } // namespace worksheet

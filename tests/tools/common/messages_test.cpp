@@ -104,6 +104,10 @@ TEST(ToolMessages, CountsOfOneAreSingular) {
                      true,
                      {"262144 keys to search (part 2399164/4194304), 1 thread, "}});
     cases.push_back({NIBRING_KEYSEARCH_BINARY,
+                     {"--pair", "61626364:372d4137", "--part", "2399164/4194304", "--threads", "1"},
+                     false,
+                     {" fit the pair (4 known bytes), each checked "}});
+    cases.push_back({NIBRING_KEYSEARCH_BINARY,
                      {"--pair", "61626364:372d4137", "--part", "2399164/4194304", "--threads", "2"},
                      true,
                      {", 2 threads, "}});

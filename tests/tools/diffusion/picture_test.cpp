@@ -9,10 +9,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sched.h>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -52,13 +54,106 @@ std::vector<std::string> picture_args(const fs::path& path, const char* seed,
     return {"--length", length, "--samples", "2", "--seed", seed, "--svg", path.string()};
 }
 
+// The current test once more, in a user and mount namespace of its own where
+// this user counts as root and may mount a tmpfs (what `unshare --user
+// --map-root-user --mount` makes). `ran` is false, and `why` says why, where
+// the kernel gives no such namespace.
+struct namespace_run {
+    bool ran = false;
+    int status = -1;
+    std::string output;
+    std::string why;
+};
+
+namespace_run rerun_in_user_namespace() {
+    namespace_run result;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const std::string uid_map = "0 " + std::to_string(::getuid()) + " 1";
+    const std::string gid_map = "0 " + std::to_string(::getgid()) + " 1";
+    int out[2];
+    if (::pipe(out) != 0) {
+        result.why = std::string("pipe: ") + std::strerror(errno);
+        return result;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only system calls from here to exec: the parent may have threads.
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        const auto write_to = [](const char* file, const std::string& text) {
+            const int fd = ::open(file, O_WRONLY);
+            const bool written =
+                fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return written;
+        };
+        const char* failed = nullptr;
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            failed = "unshare";
+        } else if (!write_to("/proc/self/setgroups", "deny") ||
+                   !write_to("/proc/self/uid_map", uid_map) ||
+                   !write_to("/proc/self/gid_map", gid_map)) {
+            failed = "mapping this user to root";
+        } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            failed = "making the mounts private";
+        }
+        if (failed != nullptr) {
+            std::fprintf(stderr, "no-namespace: %s: %s", failed, std::strerror(errno));
+            ::_exit(125);
+        }
+        ::setenv("NIBRING_IN_USER_NAMESPACE", "1", 1);
+        ::execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char*>(nullptr));
+        std::fprintf(stderr, "no-namespace: exec: %s", std::strerror(errno));
+        ::_exit(125);
+    }
+    ::close(out[1]);
+    if (child < 0) {
+        ::close(out[0]);
+        result.why = std::string("fork: ") + std::strerror(errno);
+        return result;
+    }
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+        result.output.append(buffer, std::size_t(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (result.output.rfind("no-namespace: ", 0) == 0) {
+        result.why = result.output.substr(14);
+        return result;
+    }
+    result.ran = true;
+    return result;
+}
+
 // A full disk: the picture already there stays as it was, the failure is
 // said as before, and no temporary file is left behind.
 TEST(DiffusionPicture, AFullDiskKeepsTheOldPicture) {
     const scratch_dir dir;
     if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0) {
-        GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << std::strerror(errno)
-                     << "; mounting needs root), so the full disk is not tried";
+        const std::string mount_error = std::strerror(errno);
+        if (std::getenv("NIBRING_IN_USER_NAMESPACE") != nullptr) {
+            GTEST_SKIP() << "a small tmpfs cannot be mounted in a user namespace either ("
+                         << mount_error << "), so the full disk is not tried";
+        }
+        const namespace_run again = rerun_in_user_namespace();
+        if (!again.ran) {
+            GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << mount_error
+                         << "; mounting needs root) and the kernel gives no user namespace ("
+                         << again.why << "), so the full disk is not tried";
+        }
+        if (again.output.find("[  SKIPPED ]") != std::string::npos) {
+            GTEST_SKIP() << "in a user namespace:\n" << again.output;
+        }
+        EXPECT_EQ(again.status, 0) << "the test in a user namespace:\n" << again.output;
+        std::printf("ran in a user namespace, where this user may mount a tmpfs\n");
+        return;
     }
     struct unmount_at_end {
         const fs::path& at;

@@ -314,6 +314,38 @@ TEST(vectors, a_class_set_writes_each_students_beside_the_sheets) {
     }
 }
 
+// Names whose file names meet: the same after their other characters become
+// '_', the same but for letter case, one that is another's name with its
+// place added, a bidi override and a byte that is no UTF-8. Every student's
+// vectors are kept, each in a file of its own in any letter case, under a
+// name that reads as the student's.
+TEST(vectors, every_student_keeps_a_file_of_their_own) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"Ann Lee-3\nAnn Lee\nAnn.Lee\n", {"Ann_Lee-3", "Ann_Lee", "Ann_Lee-3-2"}},
+        {"Ken\nKEN\nken\n", {"Ken", "KEN-2", "ken-3"}},
+        {"Ev\xE2\x80\xAEil\nBad\xFF\xFE\nZo\xC3\xAB\n", {"Ev_il", "Bad__", "Zo\xC3\xAB"}},
+    };
+    for (const auto& [list, expected] : cases) {
+        scratch_dir dir;
+        write_list(dir.path() / "class.txt", list);
+        ASSERT_EQ(make_set(dir.path() / "class.txt", dir.path() / "set", "5").status, 0);
+        const std::vector<shown_run> sheets =
+            runs_on(testsupport::slurp(dir.path() / "set" / "worksheets.html"));
+        ASSERT_EQ(sheets.size(), expected.size()) << list;
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path() / "set")) {
+            if (entry.path().extension() == ".json") {
+                names.insert(entry.path().stem().string());
+            }
+        }
+        EXPECT_EQ(names, std::set<std::string>(expected.begin(), expected.end())) << list;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const fs::path file = dir.path() / "set" / (expected[i] + ".json");
+            EXPECT_EQ(json_fields(testsupport::slurp(file)).at("key_line"), sheets[i].key) << file;
+        }
+    }
+}
+
 // Names and lines as written: UTF-8 as its characters, invisible and bidi
 // characters by their names, a byte that is no UTF-8 as U+FFFD with a note
 // naming it; only HTML's specials escaped.
