@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build-tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DNIBRING_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ >/dev/null
 
-mapfile -t sources < <(find src tools -name '*.cpp' | sort; find web -maxdepth 1 -name '*.cpp' ! -name bindings.cpp | sort)
+mapfile -t sources < <(find src tools -name '*.cpp' | sort; find web -maxdepth 1 -name '*.cpp' ! -name '*bindings.cpp' | sort)
 [ ${#sources[@]} -gt 0 ] || { echo "no sources under src/" >&2; exit 1; }
 # The tools' files are in the database only when their libraries were found.
 for f in tools/diffusion/main.cpp tools/keysearch/kernel_hwy.cpp tools/worksheet/main.cpp; do
@@ -34,12 +34,15 @@ printf '%s\n' "${sources[@]}" |
   xargs -P "$(nproc)" -n 4 clang-tidy --quiet -p build-tidy >"$tidy_log" 2>&1 || failed+=(clang-tidy)
 show_tidy
 
-# web/bindings.cpp against the web preset's own database. em++ hands clang
+# The module's entry points (web/*bindings.cpp) against the web preset's own database. em++ hands clang
 # its target, sysroot and defines itself; clang-tidy gets them from em++. Its
 # headers from src/ and tools/ are checked above, for the native target.
-echo ">> clang-tidy on web/bindings.cpp (web preset, em++)"
+echo ">> clang-tidy on web/*bindings.cpp (web preset, em++)"
 NODE_PATH=/usr/share/nodejs cmake --preset web -B build-tidy-web \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+# The files that catch the key search's exceptions are built with em++'s own
+# -sDISABLE_EXCEPTION_CATCHING=0, which clang does not know: -fexceptions instead.
+sed -i 's/ -sDISABLE_EXCEPTION_CATCHING=0/ -fexceptions/g' build-tidy-web/compile_commands.json
 em_flags=$(NODE_PATH=/usr/share/nodejs em++ --cflags)
 web_args=(--extra-arg-before=--target=wasm32-unknown-emscripten --extra-arg-before=-fignore-exceptions)
 for flag in $(grep -oE -- '--sysroot=[^ ]+|-D[^ ]+' <<<"$em_flags"); do
@@ -48,7 +51,7 @@ done
 for dir in $(grep -oE -- '-iwithsysroot[^ ]+' <<<"$em_flags"); do
   web_args+=(--extra-arg-before=-Xclang "--extra-arg-before=$dir")
 done
-clang-tidy --quiet -p build-tidy-web --header-filter='/web/' "${web_args[@]}" web/bindings.cpp \
+clang-tidy --quiet -p build-tidy-web --header-filter='/web/' "${web_args[@]}" web/*bindings.cpp \
   >"$tidy_log" 2>&1 || failed+=("clang-tidy (web)")
 show_tidy
 

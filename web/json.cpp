@@ -1,15 +1,19 @@
 // The trace and the transcript written out as JSON for the page's script.
 #include "module.hpp"
+#include "text_marks.hpp"
 
+#include <charconv>
 #include <cstdio>
 
 namespace nibring::web {
 namespace {
 
+// to_chars, not snprintf: a long line's trace is some fifteen thousand
+// numbers, and snprintf's format parsing made up most of the page's recompute.
 void number(std::string& out, long long v) {
     char digits[24];
-    std::snprintf(digits, sizeof digits, "%lld", v);
-    out += digits;
+    auto* const end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out.append(digits, end);
 }
 
 // The key as the console writes it: uppercase hex, zero-padded to width.
@@ -147,7 +151,9 @@ void radices_and_weights(std::string& json, const std::vector<draw>& draws) {
 } // namespace
 
 std::string to_json(const trace& t, const transcript& out) {
-    std::string json = "{";
+    std::string json;
+    json.reserve(std::size_t{64} * 1024);
+    json += '{';
     field(json, "status");
     number(json, out.status);
     field(json, "transcript");
@@ -160,6 +166,8 @@ std::string to_json(const trace& t, const transcript& out) {
     hex_string(json, t.key_entered, 10);
     field(json, "keyUsed");
     hex_string(json, t.key_used, 11);
+    field(json, "keyWindowFloor");
+    hex_string(json, KEY_WINDOW_FLOOR, 10);
     field(json, "keyUsedDecimal");
     number(json, t.key_used);
     field(json, "remainder");
@@ -184,6 +192,39 @@ std::string to_json(const trace& t, const transcript& out) {
     field(json, "steps");
     list(json, t.steps, step_object);
     json += '}';
+    return json;
+}
+
+std::string to_json(const decrypt_run& d) {
+    std::string json = to_json(d.view, d.out);
+    json.pop_back();
+    field(json, "direction");
+    json += "\"decrypt\"";
+    field(json, "ciphertext");
+    array(json, d.ciphertext);
+    field(json, "recovered");
+    array(json, d.recovered);
+    field(json, "consoleRun");
+    json += d.console_run ? "true" : "false";
+    field(json, "noRun");
+    array(json, std::vector<std::uint8_t>(d.no_run.begin(), d.no_run.end()));
+    json += '}';
+    return json;
+}
+
+std::string marks_to_json() {
+    std::string json = "[";
+    for (const toolsupport::mark_range& r : toolsupport::marked_ranges()) {
+        if (json.size() > 1) {
+            json += ',';
+        }
+        json += '[';
+        number(json, static_cast<long long>(r.first));
+        json += ',';
+        number(json, static_cast<long long>(r.last));
+        json += ']';
+    }
+    json += ']';
     return json;
 }
 

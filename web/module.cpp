@@ -2,6 +2,7 @@
 // listener printing as the console does and recording, its step and draw
 // listeners recording beside it.
 #include "module.hpp"
+#include "recording.hpp"
 
 #include "console/console.hpp"
 
@@ -10,63 +11,6 @@
 
 namespace nibring::web {
 namespace {
-
-// A memory stream that collects what is written to it.
-class memory_sink {
-  public:
-    memory_sink() : file_(open_memstream(&data_, &size_)) {}
-    memory_sink(const memory_sink&) = delete;
-    memory_sink& operator=(const memory_sink&) = delete;
-    ~memory_sink() {
-        if (file_ != nullptr) {
-            std::fclose(file_);
-        }
-        std::free(data_);
-    }
-    std::FILE* file() const { return file_; }
-    std::string text() {
-        std::fflush(file_);
-        return {data_, size_};
-    }
-
-  private:
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::FILE* file_;
-};
-
-// What the listeners of one run share, through the context's user pointer.
-struct recorder {
-    trace* t;
-    // Encryption's stages end with its second keystream_out.
-    int keystream_outs = 0;
-};
-
-recorder& of(run_context& run) {
-    return *static_cast<recorder*>(run.user);
-}
-
-stage_view view_of(const trace& t, bool decrypting, stage at, unsigned pass,
-                   const std::uint8_t* text, int n) {
-    stage_view v;
-    v.decrypting = decrypting;
-    v.at = at;
-    v.pass = pass;
-    v.bytes.assign(text, text + n);
-    for (int k = 0; k < 2 * n; ++k) {
-        v.ring.push_back(get_ring_nibble(text, n, k));
-    }
-    if (!t.stages.empty()) {
-        const std::vector<int>& before = t.stages.back().ring;
-        for (int k = 0; k < 2 * n; ++k) {
-            const auto at_k = static_cast<std::size_t>(k);
-            if (before[at_k] != v.ring[at_k]) {
-                v.changed.push_back(k);
-            }
-        }
-    }
-    return v;
-}
 
 // The first report of the run is the text as read; after it only reports that
 // leave a new text count, since a keystream pass's in report repeats the last.
@@ -83,15 +27,6 @@ void record_stage(run_context& run, stage at, unsigned pass, const std::uint8_t*
     r.t->stages.push_back(view_of(*r.t, decrypting, at, pass, text, n));
 }
 
-void record_step(run_context& run, const substitution_step& step) {
-    of(run).t->steps.push_back(step);
-}
-
-void record_draw(run_context& run, const candidate_draw& d) {
-    of(run).t->draws.push_back({d.digit, d.pool_size, d.pick, d.chosen,
-                                std::vector<std::uint32_t>(d.pool, d.pool + d.pool_size)});
-}
-
 void record_key(run_context& run, const key_read& read) {
     trace& t = *of(run).t;
     t.key_digit = read.took_digit;
@@ -102,12 +37,6 @@ void record_key(run_context& run, const key_read& read) {
 
 void record_line(run_context& run, const std::uint8_t* text, int n) {
     of(run).t->line.assign(text, text + n);
-}
-
-void record_refusal(run_context& run, const refusal& refused) {
-    trace& t = *of(run).t;
-    t.refused = true;
-    t.refusal = refused.words;
 }
 
 } // namespace

@@ -84,4 +84,33 @@ trace run_trace(std::string_view input);
 // Byte strings are arrays of numbers, so every byte value passes unchanged.
 std::string to_json(const trace& t, const transcript& out);
 
+// A ciphertext decrypted with the key of a key line, by the program's own
+// schedule and decrypt_line. view holds the key, the tables and the draws,
+// and the eleven stages of a run: 0 to 5 the encryption (encrypt_line) of
+// the recovered text, which ends in the ciphertext, 6 to 10 the decryption
+// of the ciphertext; its line is the recovered text, its steps encryption's
+// three passes and the three inverse passes. A ciphertext the cipher refuses
+// (fewer than 4 bytes), or one longer than the console's 80, leaves refused
+// and the words why. When the recovered text is a line the console reads
+// back as itself behind that key line, out is the console's run of it;
+// otherwise no_run says why.
+struct decrypt_run {
+    trace view;
+    std::vector<std::uint8_t> ciphertext;
+    std::vector<std::uint8_t> recovered;
+    bool console_run = false;
+    std::string no_run;
+    transcript out;
+};
+decrypt_run decrypt_page(std::string_view key_line, std::string_view ciphertext);
+
+// The characters the page shows by a visible name instead of as they are,
+// the same list as the worksheet's: a JSON array of [first, last] code
+// point ranges, in order.
+std::string marks_to_json();
+
+// The decryption as one JSON object for the page, the trace's fields with
+// the recovered text and its console run beside them.
+std::string to_json(const decrypt_run& d);
+
 } // namespace nibring::web

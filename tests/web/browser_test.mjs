@@ -11,6 +11,7 @@ import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { Failure, check, launchBrowser, runTests } from "./harness.mjs";
+import { violationsInStates } from "./page_helpers.mjs";
 
 const args = Object.fromEntries(
   process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
@@ -82,6 +83,31 @@ function unsubstitution(ring, B) {
   return steps;
 }
 
+// The page's timeline through the whole run, written out: the cycle's draws,
+// then each stage as a whole followed by its positions in the pass's order;
+// an encryption pass ends with its 2-bit turn, an inverse pass starts with it.
+// Stage kinds in run order for a line the cipher takes.
+const KINDS = ["input", "keystream", "pass", "pass", "pass", "keystream", "keystream", "inverse", "inverse", "inverse", "keystream"];
+function placesOf(m, draws = 15) {
+  const places = [];
+  for (let d = 0; d < draws; ++d) places.push({ phase: "draw", stage: 0, draw: d });
+  KINDS.forEach((kind, stage) => {
+    places.push({ phase: "stage", stage });
+    if (kind === "input") return;
+    const order = kind === "pass" ? [...Array(m).keys()] : [...Array(m).keys()].reverse();
+    if (kind === "inverse") places.push({ phase: "turn", stage });
+    for (const k of order) places.push({ phase: "position", stage, k });
+    if (kind === "pass") places.push({ phase: "turn", stage });
+  });
+  return places;
+}
+// The 1-based step of a place.
+const stepOf = (m, want) => 1 + placesOf(m).findIndex((p) => Object.entries(want).every(([n, v]) => p[n] === v));
+
+// Play's speed: the slider runs from half a step a second (0) to sixty (100), evenly in the logarithm.
+const setSpeed = (page, ms) => page.$eval("#speed", (e, v) => { e.value = String(v); e.dispatchEvent(new Event("input", { bubbles: true })); },
+  Math.round((100 * Math.log(1000 / (0.5 * ms))) / Math.log(120)));
+
 // ---- a fixed-seed generator ---------------------------------------------------
 
 function generator(seed) {
@@ -132,6 +158,12 @@ async function openPage(fragment = "") {
   page.requests = requests;
   page.errors = errors;
   return page;
+}
+
+// The page's address once the page has written its link (a task after the redraw).
+async function urlOf(page) {
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+  return page.url();
 }
 
 // Clicks as a user does: the element scrolled into view and drawn first, since
@@ -189,14 +221,21 @@ const paneBytes = (page) => page.$eval("#transcript", (pre) => {
   const out = [];
   let invisible = false;
   const enc = new TextEncoder();
-  for (const node of pre.childNodes) {
-    if (node.nodeType === Node.TEXT_NODE) {
-      if (/[\u0000-\u0009\u000b-\u001f\u007f]/.test(node.data)) invisible = true;
-      out.push(...enc.encode(node.data));
-    } else {
-      out.push(...node.title.replace(/^byte /, "").split(" ").map((h) => parseInt(h, 16)));
+  // A mark names its bytes in its title; an element without one (the
+  // isolated text of a line) holds text and marks of its own.
+  const read = (parent) => {
+    for (const node of parent.childNodes) {
+      if (node.nodeType === Node.TEXT_NODE) {
+        if (/[\u0000-\u0009\u000b-\u001f\u007f]/.test(node.data)) invisible = true;
+        out.push(...enc.encode(node.data));
+      } else if (node.title) {
+        out.push(...node.title.replace(/^bytes? /, "").split(" ").map((h) => parseInt(h, 16)));
+      } else {
+        read(node);
+      }
     }
-  }
+  };
+  read(pre);
   return { bytes: out, invisible };
 });
 
@@ -347,6 +386,64 @@ test("stepping forward and back visits every stage in order, and the stages are 
   await page.close();
 });
 
+test("one timeline: Step and Back cross the draws, every stage and the turns; the counter, the slider and the link follow", async () => {
+  const key = "0123456789", line = "abcd";
+  const out = native(stdinOf(key, utf8(line)));
+  const cycle = [2, 8, 12, 6, 10, 14, 9, 3, 7, 1, 5, 11, 15, 13, 4]; // the known transcript's forward cycle for this key
+  const places = placesOf(8);
+  const dumps = dumpsOf(out.bytes);
+  const page = await openPage("#key=" + key + "&line=" + line + "&step=1");
+  await page.focus("#step-on");
+  for (let i = 0; i < places.length; ++i) {
+    if (i > 0) await page.keyboard.press(".");
+    const p = places[i];
+    const seen = await page.evaluate(async () => ({
+      wait: await new Promise((resolve) => setTimeout(resolve, 0)), // the link is written a task after the redraw
+      counter: document.getElementById("counter").textContent,
+      scrub: document.getElementById("scrub").value,
+      stage: Number(document.querySelector('#timeline [aria-current="step"]').dataset.stage),
+      k: (document.querySelector('#ring button[aria-pressed="true"]') || { dataset: {} }).dataset.k,
+      said: document.getElementById("place-said").textContent,
+      draw: (document.querySelector('#draws li[aria-current="step"]') || { dataset: {} }).dataset.draw,
+      url: location.hash,
+    }));
+    const label = "step " + (i + 1) + " " + JSON.stringify(p);
+    check(seen.counter === "step " + (i + 1) + " of " + places.length && seen.scrub === String(i + 1), label + ": counter " + seen.counter + ", slider " + seen.scrub);
+    check(seen.stage === p.stage && seen.k === (p.phase === "position" ? String(p.k) : undefined), label + ": stage " + seen.stage + ", position " + seen.k);
+    check(seen.url.endsWith("&step=" + (i + 1)), label + ": link " + seen.url);
+    if (p.phase === "draw") {
+      check(seen.draw === String(p.draw) && seen.said.includes(": after " + (p.draw ? cycle[p.draw - 1] : 0).toString(16) + " comes " + cycle[p.draw].toString(16) + "."), label + ": " + seen.said);
+    } else if (p.phase === "position") {
+      check(seen.said.startsWith("Position " + p.k + " of 8 in "), label + ": " + seen.said);
+    }
+  }
+  check((await page.$eval("#place-said", (e) => e.textContent)).includes("The run's last step: the line is recovered."), "the last step says the run ends");
+  sameBytes(await stageBytes(page), dumps[11], "the last step shows the decrypted line");
+  // Back goes the same way.
+  for (let i = places.length - 2; i >= places.length - 12; --i) {
+    await page.keyboard.press(",");
+    check((await page.$eval("#counter", (e) => e.textContent)) === "step " + (i + 1) + " of " + places.length, "back to step " + (i + 1));
+  }
+  // The slider stands on any step; an old link with stage= and nibble= opens at the same place.
+  await page.$eval("#scrub", (e, v) => { e.value = String(v); e.dispatchEvent(new Event("input", { bubbles: true })); }, stepOf(8, { phase: "position", stage: 8, k: 3 }));
+  check((await currentStage(page)) === 8 && (await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === "3", "the slider goes to stage 8, position 3");
+  for (const [fragment, want] of [["&stage=2&nibble=5", { phase: "position", stage: 2, k: 5 }], ["&stage=7", { phase: "stage", stage: 7 }], ["&stage=9&nibble=0", { phase: "position", stage: 9, k: 0 }], ["", { phase: "stage", stage: 0 }]]) {
+    const old = await openPage("#key=" + key + "&line=" + line + fragment);
+    check((await old.$eval("#counter", (e) => e.textContent)) === "step " + stepOf(8, want) + " of " + places.length && (await urlOf(old)).endsWith("&step=" + stepOf(8, want)), fragment + ": opens at " + (await old.$eval("#counter", (e) => e.textContent)));
+    await old.close();
+  }
+  // Retyping the line keeps the place: a line too short for a moment does not lose it.
+  await click(page, '#timeline button[data-stage="2"]');
+  await click(page, '#ring button[data-k="5"]');
+  const at = await page.$eval("#counter", (e) => e.textContent);
+  await page.focus("#line");
+  await page.$eval("#line", (e) => { e.select(); });
+  await page.keyboard.type("wxyz");
+  check((await page.$eval("#counter", (e) => e.textContent)) === at && (await currentStage(page)) === 2 && (await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === "5",
+    "retyped, the page stands at stage 2, position 5 again: " + (await page.$eval("#counter", (e) => e.textContent)));
+  await page.close();
+});
+
 test("the marked nibbles are exactly those that differ from the stage before", async () => {
   const page = await openPage("#key=-42&hex=00ff10ef7f80aa55&stage=0");
   let before = null;
@@ -401,18 +498,25 @@ test("stepping a pass one position at a time shows what each step read and wrote
     check(walk.every((c, j) => first(c.v) === (j <= k ? enc[j].out : ringOf(dumps[1])[j])), label + ": walk row " + walk.map((c) => c.v).join(""));
     check(/current/.test(walk[k].cls) && /left/.test(walk[(k + enc.length - 1) % enc.length].cls) && /right/.test(walk[(k + 1) % enc.length].cls), label + ": marks on the walk row");
   }
-  check(!(await page.evaluate(() => { document.getElementById("step-on").click(); return false; })) && (await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === String(enc.length - 1),
-    "Step stops at the pass's last position");
-  // The step shown is part of the link.
-  check(/&stage=2&nibble=35$/.test(page.url()), "nibble in the fragment: " + page.url());
-  const linked = await openPage(page.url().slice(page.url().indexOf("#")));
+  // The step shown is part of the link, counted over the whole run.
+  check((await urlOf(page)).endsWith("&step=" + stepOf(36, { phase: "position", stage: 2, k: 35 })), "step in the fragment: " + (await urlOf(page)));
+  check(/The pass's last position\. Next: the whole ring turns right by 2 bits/.test(await page.$eval("#place-said", (e) => e.textContent)), "the pass's end says what comes next: " + (await page.$eval("#place-said", (e) => e.textContent)));
+  const linked = await openPage((await urlOf(page)).slice((await urlOf(page)).indexOf("#")));
   check(JSON.stringify(await stepValues(linked)) === JSON.stringify(await stepValues(page)), "the link shows the same step");
   await linked.close();
+  // Step goes on past the pass's end: the turn, then the next stage.
+  await click(page, "#step-on");
+  check((await page.$('#ring button[aria-pressed="true"]')) === null && /^Pass 1 is done at every position; now the whole ring turns right by 2 bits/.test(await page.$eval("#place-said", (e) => e.textContent)),
+    "Step after the pass's last position turns the ring: " + (await page.$eval("#place-said", (e) => e.textContent)));
+  await click(page, "#step-on");
+  check((await currentStage(page)) === 3, "and then comes stage 3: " + (await currentStage(page)));
   // Decryption's inverse pass 1 turns the ring left, then walks down from the last position.
   await click(page, '#timeline button[data-stage="7"]');
   const rotated = rotateLeft(ringOf(dumps[9]));
   const dec = unsubstitution(rotated, B);
   sameBytes(dec.map((st) => st.out), ringOf(dumps[3]), "inverse pass 1 by its definition gives pass 2's text back");
+  await click(page, "#step-on");
+  check(/^Inverse pass 1 starts: first the whole ring turns left by 2 bits/.test(await page.$eval("#place-said", (e) => e.textContent)), "the inverse pass starts with its turn");
   await click(page, "#step-on");
   check((await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === String(dec.length - 1), "the inverse pass starts at the last position");
   for (const k of [dec.length - 1, dec.length - 2, 1, 0]) {
@@ -426,6 +530,102 @@ test("stepping a pass one position at a time shows what each step read and wrote
     check(first(v["its left neighbour l"]) === st.left, label + ": left " + v["its left neighbour l"]);
     check(first(v["l XOR ((B[y] − r) mod 16), restored into position " + k]) === st.out, label + ": restored");
     check((await page.$eval("#tables td.used", (td) => td.parentElement.firstChild.textContent)) === "B[x]", label + ": the B entry is marked");
+  }
+  await page.close();
+});
+
+// The step panel's rows: each value, and the flipped run's beside it, by the row's name.
+const stepRows = async (page) => (await show(page, "#walk"), page).$$eval("#walk dl.step dt", (dts) => Object.fromEntries(dts.map((dt) => {
+  const dd = dt.nextElementSibling;
+  const flipped = dd.querySelector(".flipped");
+  const own = Array.from(dd.childNodes).filter((n) => n !== flipped).map((n) => n.textContent).join("");
+  return [dt.textContent, { value: own, flipped: flipped ? flipped.textContent : null }];
+})));
+const rowCopy = (page) => page.$eval("#walk table.row-copy", (t) => ({
+  caption: t.caption.textContent,
+  values: Array.from(t.rows[1].cells).slice(1).map((c) => parseInt(c.textContent, 16)),
+  used: Array.from(t.rows[1].cells).slice(1).flatMap((c, x) => (c.classList.contains("used") ? [x] : [])),
+}));
+
+test("everything about the selected position in one place: the turn, the table's row, the stream, and the flipped run beside", async () => {
+  const key = "0123456789", line = utf8("Nibbles!");
+  const flippedLine = [...line];
+  flippedLine[0] ^= 1 << 3; // text bit 3 is bit 3 of byte 0
+  const plain = native(stdinOf(key, line)), other = native(stdinOf(key, flippedLine));
+  const { F, B } = tablesOf(plain.bytes);
+  const [d, e] = [dumpsOf(plain.bytes), dumpsOf(other.bytes)];
+  const m = 16;
+  const page = await openPage("#key=" + key + "&line=Nibbles!&step=" + stepOf(m, { phase: "stage", stage: 2 }) + "&flip=text:3");
+  check((await page.$eval("#ring-shows", (x) => x.textContent)) === "stage 2, the text after pass 1 and its 2-bit turn", "the ring says which text it shows");
+  // Encryption's pass 1 reads the text after the first keystream pass (dump 1); its stage is after the turn (dump 2).
+  const [enc, encF] = [substitution(ringOf(d[1]), F), substitution(ringOf(e[1]), F)];
+  const flippedSays = (row, v) => row.flipped === (v === first(row.value) ? "= " : "≠ ") + "flipped run: " + v.toString(16);
+  for (const k of [0, 5, 15]) {
+    await click(page, '#ring button[data-k="' + k + '"]');
+    const rows = await stepRows(page);
+    const label = "pass 1, position " + k;
+    const written = rows["written into position " + k];
+    const after = rows["after the 2-bit turn, position " + k + " holds"];
+    check(first(written.value) === enc[k].out && /\(before the turn\)/.test(written.value), label + ": written " + JSON.stringify(written));
+    check(first(after.value) === ringOf(d[2])[k], label + ": after the turn " + JSON.stringify(after) + ", the console's dump after pass 1 holds " + ringOf(d[2])[k].toString(16));
+    check(after.value.includes("the high pair " + (enc[k].out >> 2).toString(2).padStart(2, "0") + " of " + enc[k].out.toString(16) + " moves down"), label + ": the turn explained: " + after.value);
+    check(flippedSays(written, encF[k].out) && flippedSays(after, ringOf(e[2])[k]) && flippedSays(rows["the nibble x"], encF[k].x), label + ": the flipped run beside: " + JSON.stringify(rows));
+    const row = await rowCopy(page);
+    check(row.values.join() === F.join() && row.used.join() === String(enc[k].index) && row.caption.endsWith("F[" + enc[k].index.toString(16) + "] marked"), label + ": the row beside the step " + JSON.stringify(row));
+  }
+  // Inverse pass 1 reads the text after decryption's first keystream pass (dump 9), turned left.
+  await click(page, '#timeline button[data-stage="7"]');
+  const turned = rotateLeft(ringOf(d[9]));
+  const [dec, decF] = [unsubstitution(turned, B), unsubstitution(rotateLeft(ringOf(e[9])), B)];
+  for (const k of [15, 0]) {
+    await click(page, '#ring button[data-k="' + k + '"]');
+    const rows = await stepRows(page);
+    const label = "inverse pass 1, position " + k;
+    check(first(rows["before the 2-bit turn, position " + k + " held"].value) === ringOf(d[9])[k], label + ": before the turn " + JSON.stringify(rows));
+    check(first(rows["the nibble y"].value) === turned[k] && flippedSays(rows["the nibble y"], rotateLeft(ringOf(e[9]))[k]), label + ": y " + JSON.stringify(rows["the nibble y"]));
+    check(flippedSays(rows["l XOR ((B[y] − r) mod 16), restored into position " + k], decF[k].out), label + ": the flipped run's restored nibble");
+    const row = await rowCopy(page);
+    check(row.values.join() === B.join() && row.used.join() === String(turned[k]), label + ": the row of B " + JSON.stringify(row));
+  }
+  // The first keystream pass: the stream value, where it comes from, and the XOR.
+  await click(page, '#timeline button[data-stage="1"]');
+  const streamOf = (ring) => { let v = F[ring[0]] ^ F[F[ring[0]]]; const out = []; for (let k = m - 1; k >= 1; --k) { out[k] = v; v = F[v]; } return out; };
+  const [stream, streamF] = [streamOf(ringOf(d[0])), streamOf(ringOf(e[0]))];
+  for (const k of [15, 9, 1]) {
+    await click(page, '#ring button[data-k="' + k + '"]');
+    const rows = await stepRows(page);
+    const label = "keystream, position " + k;
+    const s = rows["the stream value s"];
+    check(first(s.value) === stream[k] && flippedSays(s, streamF[k]), label + ": stream value " + JSON.stringify(s) + ", expected " + stream[k].toString(16));
+    check(first(rows["the nibble XOR s, after the pass"].value) === ringOf(d[1])[k], label + ": after the pass " + JSON.stringify(rows));
+    const row = await rowCopy(page);
+    check(row.used.join() === String(k === m - 1 ? F[ringOf(d[0])[0]] : stream[k + 1]), label + ": the F entry the stream value came from " + JSON.stringify(row));
+  }
+  await page.close();
+});
+
+test("no view stays stale: an edit at the top redraws the views below the fold before they are seen, and none is empty to a screen reader", async () => {
+  const key = "0123456789";
+  const long = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
+  const page = await openPage("#key=" + key + "&line=" + encodeURIComponent(long) + "&stage=2&nibble=3");
+  await page.setViewport({ width: 1280, height: 700 });
+  await page.evaluate(() => scrollTo(0, 0));
+  // Typed at the top, far from the step panel; it is read without scrolling to it.
+  for (const line of ["The quick brown fox", "Another line, typed over the first one"]) {
+    await setField(page, "line", line);
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 700)));
+    const want = native(stdinOf(key, utf8(line)));
+    const enc = substitution(ringOf(dumpsOf(want.bytes)[1]), tablesOf(want.bytes).F);
+    const rows = await page.$$eval("#walk dl.step dt", (dts) => Object.fromEntries(dts.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
+    check(first(rows["the nibble x"] || "") === enc[3].x && first(rows["written into position 3"] || "") === enc[3].out && first(rows["the sum (r + (l XOR x)) mod 16"] || "") === enc[3].index,
+      JSON.stringify(line) + ": the step panel below the fold shows this run's step: " + JSON.stringify(rows));
+    const stream = await page.$eval("#rotation .rot", (r) => r.querySelector(".pos").textContent);
+    check(stream === String(2 * utf8(line).length - 1), JSON.stringify(line) + ": the rotation below the fold is this line's: it starts at position " + stream);
+    for (const id of ["walk", "rotation", "ring-drawn"]) {
+      const tree = await page.accessibility.snapshot({ root: await page.$("#" + id), interestingOnly: false });
+      const words = JSON.stringify(tree || {});
+      check(tree && words.length > 200, JSON.stringify(line) + ": the accessibility tree holds #" + id + ": " + words.slice(0, 120));
+    }
   }
   await page.close();
 });
@@ -488,7 +688,7 @@ test("a keystream stage shows the stream value at every position, as the forward
   await click(page, '#stage-text a[href="#g-morv"]');
   check(await page.evaluate(() => document.activeElement.id === "g-morv"), "the word's link moves to the glossary");
   check(/“Morv” is only the label the console prints/.test(await page.$eval("#g-morv + dd", (e) => e.textContent)), "the glossary says what Morv is");
-  check(/stage=1/.test(page.url()), "a glossary link keeps the view in the fragment: " + page.url());
+  check((await urlOf(page)).endsWith("&step=" + stepOf(34, { phase: "stage", stage: 1 })), "a glossary link keeps the view in the fragment: " + (await urlOf(page)));
   await page.close();
 });
 
@@ -498,8 +698,8 @@ test("a link opens the same view", async () => {
   await setField(page, "line", "Grüße, ring! ☺");
   await page.select("#view", "bin");
   for (let i = 0; i < 4; ++i) await click(page, "#next");
-  const url = page.url();
-  check(/#key=0x9f3C5a0E17&line=Gr%C3%BC%C3%9Fe%2C%20ring!%20%E2%98%BA&stage=4&view=bin$/.test(url), "fragment: " + url);
+  const url = (await urlOf(page));
+  check(url.endsWith("#key=0x9f3C5a0E17&line=Gr%C3%BC%C3%9Fe%2C%20ring!%20%E2%98%BA&step=" + stepOf(36, { phase: "stage", stage: 4 }) + "&view=bin"), "fragment: " + url);
   const view = await page.$$eval("#stage-bytes .b", (s) => s.map((x) => x.textContent).join(" "));
   const again = await openPage(url.slice(url.indexOf("#")));
   check((await again.$eval("#key", (e) => e.value)) === "0x9f3C5a0E17", "key field");
@@ -511,7 +711,7 @@ test("a link opens the same view", async () => {
   await again.close();
   // Any bytes go in the fragment as hex=.
   await setField(page, "hex", "00 0d 0a ff 41 42");
-  check(/#key=0x9f3C5a0E17&hex=000d0aff4142&stage=/.test(page.url()), "hex fragment: " + page.url());
+  check(/#key=0x9f3C5a0E17&hex=000d0aff4142&step=/.test((await urlOf(page))), "hex fragment: " + (await urlOf(page)));
   const third = await openPage("#key=0x9f3C5a0E17&hex=000d0aff4142");
   sameBytes(await downloadBytes(third), native(stdinOf("0x9f3C5a0E17", [0, 13, 10, 255, 65, 66])).bytes, "hex link");
   await third.close();
@@ -522,6 +722,7 @@ test("bad input: the refusal, the cut, odd hex and a key with no digit are shown
   const page = await openPage();
   const cases = [
     { key: "0123456789", line: "abc", want: /Refused by the console: this method for 4 or more characters only/ },
+    { key: "0123456789", line: "a", want: /\(the line has 1 byte; exit status 1\)/ },
     { key: "0123456789", line: "", want: /text line is empty/ },
     { key: "0123456789", line: "x".repeat(85), want: /85 bytes: the console takes the first 80/ },
     { key: "xyz", line: "abcdef", want: /^The console says on standard error: nibring: the key line does not start with a hex digit, so the key is 0 and the rest of this line becomes the line to encrypt$/ },
@@ -607,6 +808,7 @@ test("download hands out the console's exact bytes, control bytes included", asy
 
 test("the print stylesheet prints the schedule and every stage", async () => {
   const page = await openPage("#key=0123456789&line=abcd");
+  await page.evaluate(() => window.dispatchEvent(new Event("beforeprint")));
   await page.emulateMediaType("print");
   const shown = await page.evaluate(() => {
     const visible = (id) => getComputedStyle(document.getElementById(id)).display !== "none";
@@ -634,15 +836,31 @@ test("links with values the page cannot take say so, and the page still draws", 
     { fragment: "#key=0123456789&line=ab%E0%A4cd", want: /line= has a broken percent-encoding \(“ab%E0%A4cd”\): the page takes it as written/, key: "0123456789", line: utf8("ab%E0%A4cd") },
     { fragment: "#key=12%0A34&line=abcdef", want: /key holds a line break: a key line ends there, so the key line is “12” and what followed it \(“⏎34”\) is left out/, key: "12", line: utf8("abcdef") },
     { fragment: "#key=0123456789&line=abcd&flip=bit7", want: /flip=bit7 is no bit to flip/, key: "0123456789", line: utf8("abcd") },
+    // Numbers are decimal digits as the page writes them, nothing that only converts to one.
+    { fragment: "#key=0123456789&line=abcd&stage=0x3", want: /stage=0x3 is no stage \(0 to 10\)/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&stage=1e1", want: /stage=1e1 is no stage \(0 to 10\)/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&stage=%203", want: /stage= 3 is no stage/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&step=0", want: /step=0 is no step of this run \(1 to 112\)/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&step=113", want: /step=113 is no step of this run \(1 to 112\)/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&step=2&stage=3", want: /holds step= and stage=: step= gives the place, and stage=3 is left out/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&hex=41424344", want: /both line= and hex=: the page takes the bytes of hex= and leaves line= \(“abcd”\) out/, key: "0123456789", line: utf8("ABCD") },
+    { fragment: "#key=0123456789&line=abcd&flip=text:32", want: /flip=text:32 is out of range: the text has bits 0 to 31: nothing is flipped/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&flip=key:40", want: /flip=key:40 is out of range: the key entered has bits 0 to 39/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&nibbel=3", want: /“nibbel=3” is no value the page knows/, key: "0123456789", line: utf8("abcd") },
+    // A carriage return before the digits is white space to the key read, as the console reads it.
+    { fragment: "#key=%0D12&line=abcdef", want: null, key: "\r12", field: "12", entered: "0000000012", line: utf8("abcdef") },
   ];
   for (const c of cases) {
     const page = await openPage(c.fragment);
     check(page.errors.length === 0, c.fragment + ": page errors " + page.errors.join("; "));
     check((await page.$eval("#loading", (e) => e.textContent)) === "Ready.", c.fragment + ": the page is ready");
     const m = await messages(page);
-    check(m.some((x) => c.want.test(x)), c.fragment + ": messages " + JSON.stringify(m));
-    check((await page.$eval("#key", (e) => e.value)) === c.key, c.fragment + ": the key field shows the key line run");
-    await expectSameAsNative(page, c.key, c.line, c.fragment);
+    if (c.want) check(m.some((x) => c.want.test(x)), c.fragment + ": messages " + JSON.stringify(m));
+    check((await page.$eval("#key", (e) => e.value)) === (c.field || c.key), c.fragment + ": the key field shows the key line run");
+    const want = await expectSameAsNative(page, c.key, c.line, c.fragment);
+    if (c.entered) {
+      check(keyEnteredOf(want.bytes) === c.entered && (await page.$eval("#key-shown", (e) => e.textContent)).includes("key entered is " + c.entered), c.fragment + ": key entered " + (await page.$eval("#key-shown", (e) => e.textContent)));
+    }
     await page.close();
   }
 });
@@ -688,10 +906,12 @@ test("UTF-8 text appears as itself in the pane, and Copy gives the native progra
     await click(page, "#copy");
     await page.waitForFunction(() => document.getElementById("copied").textContent !== "");
     const copied = await page.evaluate(() => navigator.clipboard.readText());
-    // Back to bytes: a control picture is its byte, ⟨xx⟩ the byte xx, all else its UTF-8.
+    // Back to bytes: a control picture is its byte, ⟨xx⟩ the byte xx, <U+XXXX> that
+    // character's UTF-8, all else its UTF-8.
     const back = [];
-    for (const part of copied.split(/(\u27e8[0-9a-f]{2}\u27e9)/u)) {
+    for (const part of copied.split(/(\u27e8[0-9a-f]{2}\u27e9|<U\+[0-9A-F]{4,6}>)/u)) {
       if (/^\u27e8/.test(part)) { back.push(parseInt(part.slice(1, 3), 16)); continue; }
+      if (/^<U\+/.test(part)) { back.push(...utf8(String.fromCodePoint(parseInt(part.slice(3, -1), 16)))); continue; }
       for (const ch of part) {
         const c = ch.codePointAt(0);
         if (c >= 0x2400 && c < 0x2420) back.push(c - 0x2400);
@@ -739,6 +959,20 @@ test("no sideways scrolling from 320 px up and nothing clipped from 1024 to 1920
       await scrollThrough(page);
       const bad = await overflow(page);
       check(bad.length === 0, width + " px, " + fragment.slice(0, 50) + ": " + bad.join("; "));
+      // A stage's name breaks between words or at its soft hyphen, never inside a word ("encrypt ed").
+      const broken = await page.$$eval("#timeline button .w", (ws) => ws.flatMap((w) => {
+        const text = w.firstChild;
+        const parts = [];
+        let from = 0;
+        for (const m of text.data.matchAll(/[ \u00ad]|$/g)) { if (m.index > from) parts.push([from, m.index]); from = m.index + 1; }
+        return parts.filter(([a, b]) => {
+          const r = document.createRange();
+          r.setStart(text, a);
+          r.setEnd(text, b);
+          return new Set(Array.from(r.getClientRects(), (x) => Math.round(x.top))).size > 1;
+        }).map(([a, b]) => text.data.slice(a, b));
+      }));
+      check(broken.length === 0, width + " px: stage names broken inside a word: " + broken.join(" "));
     }
   }
   await page.close();
@@ -765,7 +999,7 @@ test("a ring of 160 nibbles stays legible: no two nibbles overlap and every labe
 
 const focused = (page) => page.evaluate(() => {
   const e = document.activeElement;
-  return { id: e.id, k: e.dataset.k, stage: e.dataset.stage, pressed: e.getAttribute("aria-pressed"), inRing: Boolean(e.closest("#ring")), inTimeline: Boolean(e.closest("#timeline")) };
+  return { id: e.id, k: e.dataset.k, stage: e.dataset.stage, pressed: e.getAttribute("aria-pressed"), inRing: Boolean(e.closest("#ring")), inTimeline: Boolean(e.closest("#timeline")), inDraws: Boolean(e.closest("#draws")) };
 });
 
 test("keyboard: one tab stop each for the timeline and the ring, arrows, Home and End move focus and selection, Enter keeps the focus", async () => {
@@ -783,16 +1017,32 @@ test("keyboard: one tab stop each for the timeline and the ring, arrows, Home an
   check(presses < 60, "Copy is reached within 60 Tab presses from the key field");
   check(stops.filter((f) => f.inRing).length === 1, "the ring is one tab stop: " + stops.filter((f) => f.inRing).length);
   check(stops.filter((f) => f.inTimeline).length === 1, "the timeline is one tab stop: " + stops.filter((f) => f.inTimeline).length);
+  check(stops.filter((f) => f.inDraws).length === 1, "the fifteen draws are one tab stop: " + stops.filter((f) => f.inDraws).length);
+  // On the draws the arrows go from draw to draw, and the run stands on the draw.
+  await page.focus('#draws li[tabindex="0"]');
+  for (const [key, draw] of [["ArrowDown", 1], ["ArrowDown", 2], ["ArrowUp", 1], ["End", 14], ["Home", 0]]) {
+    await page.keyboard.press(key);
+    const f = await page.evaluate(() => document.activeElement.dataset.draw);
+    check(f === String(draw) && (await page.$eval("#counter", (e) => e.textContent)).startsWith("step " + (draw + 1) + " of "), "draws " + key + ": focus on draw " + f + ", expected " + draw);
+  }
   // The timeline: the arrows move focus and stage together; Home and End jump.
   await page.focus('#timeline button[data-stage="0"]');
   const keys = [
-    ["ArrowRight", 1], ["ArrowRight", 2], ["End", 6], ["ArrowLeft", 7], ["Home", 0], ["ArrowLeft", 0],
+    ["ArrowRight", 1], ["ArrowRight", 2], ["End", 10], ["ArrowLeft", 9], ["Home", 0], ["ArrowLeft", 0], ["ArrowRight", 1], ["ArrowDown", 2], ["ArrowRight", 3], ["ArrowRight", 4], ["ArrowRight", 5], ["ArrowRight", 6],
   ];
+  // The arrows move in the run's order, as everywhere else (5 to 6, though 6 stands at the end of its row);
+  // End is the run's last step and Home its first, a draw of the cycle.
+  const total = placesOf(160).length;
   for (const [key, stage] of keys) {
     await page.keyboard.press(key);
     const f = await focused(page);
     check(f.inTimeline && Number(f.stage) === stage && (await currentStage(page)) === stage, "timeline " + key + ": focus on " + f.stage + ", stage " + (await currentStage(page)) + ", expected " + stage);
+    const counter = await page.$eval("#counter", (e) => e.textContent);
+    const want = key === "End" ? total : key === "Home" || (key === "ArrowLeft" && stage === 0) ? 1 : stepOf(160, { phase: "stage", stage });
+    check(counter === "step " + want.toLocaleString("en") + " of " + total.toLocaleString("en"), "timeline " + key + ": counter " + counter + ", expected step " + want);
   }
+  await page.keyboard.press("Home");
+  await page.keyboard.press("ArrowRight");
   await page.keyboard.press("ArrowRight");
   await page.keyboard.press("ArrowRight");
   // The ring at stage 2: arrows, Home and End; the selection follows the focus.
@@ -869,17 +1119,6 @@ test("live regions speak once the input has settled, not at every keystroke", as
 });
 
 // axe-core, from the pinned package, on the page as it stands.
-const axeSource = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "node_modules/axe-core/axe.min.js"), "utf8");
-async function seriousViolations(page) {
-  await scrollThrough(page);
-  if (!(await page.evaluate(() => typeof window.axe !== "undefined"))) await page.addScriptTag({ content: axeSource });
-  const result = await page.evaluate(async () => {
-    const r = await window.axe.run(document, { resultTypes: ["violations"] });
-    return r.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => v.id + " (" + v.impact + ", " + v.nodes.length + "): " + v.nodes.slice(0, 2).map((n) => n.target.join(" ")).join(", "));
-  });
-  return result;
-}
-
 test("axe-core finds no serious or critical violation in any state visited", async () => {
   const long = encodeURIComponent("The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123");
   // Each state: a link, then key presses or clicks on what a user touches.
@@ -893,16 +1132,8 @@ test("axe-core finds no serious or critical violation in any state visited", asy
     { fragment: "#key=0123456789&line=abcdef&stage=2", act: async (page) => { await click(page, "#predict"); await click(page, "#step-on"); } },
     { fragment: "#key=0123456789&line=abcdef&stage=4", act: async (page) => { await page.focus("#draws li:nth-child(4)"); await click(page, "#play"); } },
   ];
-  for (const st of states) {
-    const page = await openPage(st.fragment);
-    if (st.act) await st.act(page);
-    for (const width of [390, 1280]) {
-      await page.setViewport({ width, height: 900 });
-      const bad = await seriousViolations(page);
-      check(bad.length === 0, st.fragment + " at " + width + " px: " + bad.join("; "));
-    }
-    await page.close();
-  }
+  const found = await violationsInStates(openPage, states);
+  check(found.length === 0, found.join("\n"));
 });
 
 test("a flipped bit: every stage marks the nibbles that differ and the share of changed bits, as two native runs give them", async () => {
@@ -959,13 +1190,15 @@ test("a flipped bit: every stage marks the nibbles that differ and the share of 
   // Bit 32 is bit 0 of byte 4: 0b becomes 0a, which ends a line.
   check(/makes a byte the console reads as a line end/.test(await page.$eval("#flip-said", (e) => e.textContent)), "0b to 0a: " + (await page.$eval("#flip-said", (e) => e.textContent)));
   check(await page.$eval("#flip-table", (t) => t.hidden), "no comparison for a flip the console would read as another line");
-  check(/docs\/diffusion\.md/.test(await page.$eval("#flip a", (a) => a.getAttribute("href"))), "a link to the diffusion picture");
+  // The installed page (share/nibring/) finds the picture among the installed documents, the built one in the source tree.
+  const links = await page.$$eval("#flip a", (as) => as.map((a) => a.getAttribute("href")));
+  check(links.includes("../doc/nibring/diffusion.md") && links.includes("../docs/diffusion.md"), "links to the diffusion picture: " + links.join(" "));
   await page.close();
 });
 
 test("play walks the pass position by position and on through the stages; pause holds it", async () => {
   const page = await openPage("#key=0123456789&line=abcd&stage=1");
-  await page.select("#speed", "600"); // slow enough that no position passes between two looks
+  await setSpeed(page, 600); // slow enough that no position passes between two looks
   await click(page, "#play");
   check((await page.$eval("#play", (b) => b.getAttribute("aria-pressed"))) === "true", "Play is pressed");
   // The keystream stage walks from position 7 down to 0, then pass 1 from 0 up.
@@ -985,17 +1218,24 @@ test("play walks the pass position by position and on through the stages; pause 
   check((await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === held && (await currentStage(page)) === 2, "paused, it holds");
   check(/^Stage 2 of 10: encryption: after pass 1; \d+ of 8 nibbles changed\. Position \d selected\.$/.test(await announce(page)), "the pause is announced: " + (await announce(page)));
   // Played to the end, it stops by itself.
-  await page.select("#speed", "200");
+  await setSpeed(page, 50);
   await click(page, '#timeline button[data-stage="10"]');
   await click(page, "#play");
   await page.waitForFunction(() => document.getElementById("play").getAttribute("aria-pressed") === "false", { timeout: 10000 });
-  check((await currentStage(page)) === 10, "play stops at the last stage");
+  check((await currentStage(page)) === 10 && (await page.$eval("#counter", (e) => e.textContent)) === "step " + placesOf(8).length + " of " + placesOf(8).length, "play stops at the run's last step");
+  check((await announce(page)) === "The run is over: step " + placesOf(8).length + " of " + placesOf(8).length + ", the recovered line equals the line read. Play starts it again.", "the end is said: " + (await announce(page)));
+  // Played again from there, it starts from the first draw of the cycle.
+  await setSpeed(page, 1500);
+  await click(page, "#play");
+  await new Promise((r) => setTimeout(r, 100));
+  check((await page.$eval("#counter", (e) => e.textContent)) === "step 1 of " + placesOf(8).length, "Play at the end starts again: " + (await page.$eval("#counter", (e) => e.textContent)));
+  await click(page, "#play");
   await page.close();
 });
 
 test("playing an encryption pass turns the ring after its last position, before the next stage", async () => {
   const page = await openPage("#key=0123456789&line=abcd&stage=2&nibble=6");
-  await page.select("#speed", "600");
+  await setSpeed(page, 600);
   await show(page, "#rotation");
   await click(page, "#play");
   // Position 7 is the pass's last; the turn comes next, then stage 3 from position 0.
@@ -1008,7 +1248,8 @@ test("playing an encryption pass turns the ring after its last position, before 
     await new Promise((r) => setTimeout(r, 30));
   }
   await click(page, "#play");
-  const turned = seen.indexOf("2:7 turning");
+  // The turn is a step of its own, after the last position and with none selected.
+  const turned = seen.indexOf("2:- turning");
   check(turned > 0 && seen[turned - 1] === "2:7" && seen.slice(turned + 1).every((x) => x.startsWith("3:") && !x.includes("turning")) && seen.length > turned + 1,
     "the turn between the last position and stage 3, and a still picture after it: " + seen.join(", "));
   await page.close();
@@ -1021,21 +1262,26 @@ test("predict: the result stays hidden until the learner types it, and the score
   const outs = substitution(ringOf(dumps[1]), F).map((st) => st.out);
   const page = await openPage("#key=" + key + "&line=" + line + "&stage=2");
   await click(page, "#predict");
+  await page.select("#training-kind", "entry");
   check(await page.$eval("#ring", (e) => e.offsetParent === null), "the stage's result is hidden while predicting");
   await click(page, "#step-on");
   await show(page, "#walk");
   check((await page.$eval("#walk .walkrow .current .v", (e) => e.textContent)) === "?", "the nibble at work is hidden");
+  const said = () => page.$eval("#training-said", (e) => e.textContent);
+  const score = () => page.$eval("#score", (e) => e.textContent);
   const wrong = ((outs[0] + 1) % 16).toString(16);
-  await page.type("#guess", wrong);
+  await page.type("#training-answer", wrong);
   await page.keyboard.press("Enter");
-  check(/^Not quite: position 0 becomes [0-9a-f]\. Score for this visit: 0 of 1 right\.$/.test(await page.$eval("#score", (e) => e.textContent)), "a wrong guess: " + (await page.$eval("#score", (e) => e.textContent)));
+  check((await said()).startsWith("Not quite: the answer is " + outs[0].toString(16) + ". "), "a wrong answer: " + (await said()));
+  check((await score()) === "Score for this visit: 0 of 1 right.", "the score after a wrong answer: " + (await score()));
   check(first(await page.$eval("#walk .walkrow .current .v", (e) => e.textContent)) === outs[0], "the answer is shown after the guess");
   await click(page, "#step-on");
   await show(page, "#walk");
-  await page.type("#guess", outs[1].toString(16));
-  await click(page, "#guess-check");
-  check((await page.$eval("#score", (e) => e.textContent)) === "Right: position 1 becomes " + outs[1].toString(16) + ". Score for this visit: 1 of 2 right.", "a right guess: " + (await page.$eval("#score", (e) => e.textContent)));
-  check((await page.$("#guess")) === null, "no guess field once the position is answered");
+  await page.type("#training-answer", outs[1].toString(16));
+  await click(page, "#training-check");
+  check((await said()).startsWith("Right: "), "a right answer: " + (await said()));
+  check((await score()) === "Score for this visit: 1 of 2 right.", "the score after a right answer: " + (await score()));
+  check(await page.$eval("#training-answer-row", (e) => e.hidden), "no answer field once the position is answered");
   await click(page, "#predict");
   check(await page.$eval("#ring", (e) => e.offsetParent !== null), "the result shows again once predict is off");
   await page.close();
@@ -1043,8 +1289,9 @@ test("predict: the result stays hidden until the learner types it, and the score
 
 test("print holds the inputs, every table whole and every stage", async () => {
   const long = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
-  const page = await openPage("#key=0x9f3C5a0E17&line=" + encodeURIComponent(long) + "&stage=2&nibble=5");
+  const page = await openPage("#key=0x9f3C5a0E17&line=" + encodeURIComponent(long) + "&stage=2&nibble=5&flip=text:9");
   await page.setViewport({ width: 700, height: 900 }); // about a portrait sheet's width
+  await page.evaluate(() => window.dispatchEvent(new Event("beforeprint")));
   await page.emulateMediaType("print");
   const shown = await page.evaluate(() => {
     const visible = (e) => e && getComputedStyle(e).display !== "none" && e.offsetParent !== null;
@@ -1061,6 +1308,9 @@ test("print holds the inputs, every table whole and every stage", async () => {
       tableCells: Array.from(document.querySelectorAll("#tables td")).filter(visible).length,
       stages: Array.from(document.querySelectorAll("#print-stages th[scope=row]")).filter(visible).length,
       transcript: visible(document.getElementById("transcript")),
+      text: document.body.innerText,
+      step: Object.fromEntries(Array.from(document.querySelectorAll("#walk dl.step dt")).filter(visible).map((dt) => [dt.textContent, dt.nextElementSibling.textContent])),
+      flipRows: Array.from(document.querySelectorAll("#flip-table th[scope=row]")).filter(visible).length,
       controls: ["timeline", "prev", "play", "key", "ring"].filter((id) => visible(document.getElementById(id))),
       cut,
     };
@@ -1069,6 +1319,14 @@ test("print holds the inputs, every table whole and every stage", async () => {
   check(shown.digits === 16 && shown.draws === 15 && shown.tableCells === 32, "every digit, draw and table entry: " + JSON.stringify(shown));
   check(shown.stages === 11 && shown.transcript, "every stage and the transcript: " + JSON.stringify(shown));
   check(shown.controls.length === 0, "controls left out of print: " + shown.controls);
+  // Every view that is on prints, once: the step shown (against the definition on the console's dumps) and the flipped bit's table.
+  const want = native(stdinOf("0x9f3C5a0E17", utf8(long)));
+  const enc = substitution(ringOf(dumpsOf(want.bytes)[1]), tablesOf(want.bytes).F);
+  check(first(shown.step["written into position 5"] || "") === enc[5].out && first(shown.step["the nibble x"] || "") === enc[5].x, "the step at position 5 is printed: " + JSON.stringify(shown.step));
+  check(shown.flipRows === 11, "the flipped bit's table is printed: " + shown.flipRows + " rows");
+  for (const once of ["Standard input sent", "What differs from the flipped run", "The pass at position 5"]) {
+    check(shown.text.split(once).length === 2, "printed once: " + once + ", " + (shown.text.split(once).length - 1) + " times");
+  }
   check(shown.cut.length === 0, "cut in print: " + shown.cut.slice(0, 5).join(" "));
   await page.close();
 });

@@ -5,6 +5,7 @@
 #include "model.hpp"
 #include "module.hpp"
 #include "runner.hpp"
+#include "text_marks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -323,7 +324,252 @@ TEST(WebModule, JsonCarriesTranscriptAndTrace) {
     EXPECT_EQ(weights[13], 1307674368000 / 2);
     EXPECT_NE(json.find("\"status\":0"), std::string::npos);
     EXPECT_NE(json.find("\"keyUsed\":\"10123456789\""), std::string::npos);
+    // The key window starts at 0x183BBBABFF, below which a key entered moves up by 2^40.
+    EXPECT_NE(json.find("\"keyWindowFloor\":\"183BBBABFF\""), std::string::npos);
     EXPECT_EQ(std::count(json.begin(), json.end(), '{'), std::count(json.begin(), json.end(), '}'));
+}
+
+// ---- Decryption of a typed ciphertext ----------------------------------------
+
+// The model's key and tables for a key line, read as the console reads it.
+model::Tables model_tables(const std::string& key_line, std::int64_t& used) {
+    const std::string text = model::text_mode(terminal_input(key_line, ""));
+    std::size_t pos = 0;
+    used = model::key_used(model::key_entered(model::read_key(text, pos)));
+    return model::tables_from_digits(model::remainder_digits(used));
+}
+
+// Every stage and step of a decryption against the model's own undoing of
+// the cipher, one inverse pass at a time; the stages before it are the
+// model's encryption of the recovered text, which ends in the ciphertext.
+void expect_decryption_is_model(const std::string& key_line, const bytes& cipher) {
+    SCOPED_TRACE("key line " + testsupport::escaped(key_line) + ", ciphertext " + hex(cipher));
+    const nibring::web::decrypt_run d = nibring::web::decrypt_page(
+        key_line, {reinterpret_cast<const char*>(cipher.data()), cipher.size()});
+    const nibring::web::trace& t = d.view;
+    std::int64_t used = 0;
+    const model::Tables tables = model_tables(key_line, used);
+    ASSERT_EQ(t.key_used, used);
+    ASSERT_EQ(t.forward, tables.forward);
+    ASSERT_EQ(t.backward, tables.backward);
+    ASSERT_EQ(t.draws.size(), 15U);
+    EXPECT_EQ(d.ciphertext, cipher);
+    ASSERT_FALSE(t.refused);
+
+    const bytes recovered = model::decrypt(cipher, tables);
+    EXPECT_EQ(d.recovered, recovered);
+    EXPECT_EQ(t.line, recovered);
+    std::vector<bytes> expected = model::encrypt_stages(recovered, tables);
+    ASSERT_EQ(expected.back(), cipher) << "the recovered text encrypts to the ciphertext";
+    std::vector<bytes> turned;
+    expected.push_back(model::keystream_pass(cipher, tables));
+    for (int p = 0; p < 3; ++p) {
+        turned.push_back(model::rotate_left2(expected.back()));
+        expected.push_back(model::unsubstitute(turned.back(), tables));
+    }
+    expected.push_back(model::keystream_pass(expected.back(), tables));
+    ASSERT_EQ(t.stages.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("stage " + std::to_string(i));
+        EXPECT_EQ(t.stages[i].decrypting, i >= 6);
+        EXPECT_EQ(t.stages[i].bytes, expected[i]) << hex(t.stages[i].bytes);
+        EXPECT_EQ(t.stages[i].ring, ring_of(expected[i]));
+        EXPECT_EQ(t.stages[i].changed.empty(), i == 0 || expected[i] == expected[i - 1]);
+    }
+
+    const std::size_t ring_size = 2 * cipher.size();
+    ASSERT_EQ(t.steps.size(), 6 * ring_size);
+    for (std::size_t p = 0; p < 3; ++p) {
+        const std::vector<int> in = ring_of(turned[p]);
+        const std::vector<int> out = ring_of(expected[7 + p]);
+        for (std::size_t j = 0; j < ring_size; ++j) {
+            const nibring::substitution_step& st = t.steps[(3 + p) * ring_size + j];
+            const std::size_t k = ring_size - 1 - j;
+            SCOPED_TRACE("inverse pass " + std::to_string(p + 1) + " position " +
+                         std::to_string(k));
+            EXPECT_TRUE(st.inverse);
+            EXPECT_EQ(st.pass, p + 1);
+            ASSERT_EQ(st.position, static_cast<int>(k));
+            EXPECT_EQ(st.in, in[k]);
+            EXPECT_EQ(st.out, out[k]);
+            EXPECT_EQ(st.left, k == 0 ? out[ring_size - 1] : in[k - 1]);
+            EXPECT_EQ(st.right, k == ring_size - 1 ? in[0] : out[k + 1]);
+        }
+    }
+    for (std::size_t j = 0; j < 3 * ring_size; ++j) {
+        EXPECT_FALSE(t.steps[j].inverse) << "encryption's steps come first";
+    }
+
+    // The console's run of the recovered text, when the console reads it back
+    // as its line behind the same key line, with the same key.
+    const bytes& r = d.recovered;
+    const std::string input =
+        terminal_input(key_line, {reinterpret_cast<const char*>(r.data()), r.size()});
+    const std::string typed = model::text_mode(input);
+    std::size_t pos = 0;
+    const std::int64_t console_key =
+        model::key_used(model::key_entered(model::read_key(typed, pos)));
+    const bool takes = console_key == used && model::read_line(typed, pos) == r;
+    EXPECT_EQ(d.console_run, takes) << d.no_run;
+    if (d.console_run) {
+        EXPECT_TRUE(takes);
+        const model::Outcome run = model::run(input);
+        EXPECT_EQ(d.out.bytes, run.out);
+        EXPECT_EQ(d.out.status, run.status);
+        EXPECT_TRUE(d.no_run.empty());
+    } else {
+        EXPECT_TRUE(d.out.bytes.empty());
+        EXPECT_FALSE(d.no_run.empty());
+    }
+}
+
+// What the console encrypted comes back whole, and the console's run of the
+// recovered line is the one that made the ciphertext.
+TEST(WebModule, DecryptionUndoesTheConsolesEncryption) {
+    const std::pair<const char*, std::string> runs[] = {
+        {"0123456789", "Nibbles!"},
+        {"0123456789", "abcd"},
+        {"-42", std::string("\x00\xff\x10\xef\x7f\x80\xaa\x55", 8)},
+        {"0x183BBBABFF", std::string(80, 'q')},
+        {"ffffffffff", "Gr\xc3\xbc\xc3\x9f"
+                       "e, Welt"},
+    };
+    for (const auto& [key_line, line] : runs) {
+        std::int64_t used = 0;
+        const model::Tables tables = model_tables(key_line, used);
+        const bytes plain(line.begin(), line.end());
+        const bytes cipher = model::encrypt(plain, tables);
+        expect_decryption_is_model(key_line, cipher);
+        const nibring::web::decrypt_run d = nibring::web::decrypt_page(
+            key_line, {reinterpret_cast<const char*>(cipher.data()), cipher.size()});
+        EXPECT_EQ(d.recovered, plain);
+        ASSERT_TRUE(d.console_run) << d.no_run;
+        EXPECT_EQ(d.out.bytes, model::run(terminal_input(key_line, line)).out);
+        // The console's own encryption of that line is the ciphertext typed.
+        EXPECT_EQ(run_trace(terminal_input(key_line, line)).stages[5].bytes, cipher);
+    }
+}
+
+struct decrypt_case {
+    const char* key;
+    std::string plain;  // encrypted by the model to give the ciphertext
+    std::string cipher; // or the ciphertext itself, when plain is empty
+    const char* words;  // what the refusal or the missing console run says
+};
+
+TEST(WebModule, DecryptionSaysWhyThereIsNoConsoleRun) {
+    const decrypt_case cases[] = {
+        {"0123456789", "ab\ncdef", "", "holds a 0a byte (byte 2)"},
+        {"0123456789", "abcd\r", "", "ends in a 0d byte"},
+        {"xyz", "abcdef", "", "another line than the recovered text"},
+        {"", "abcdef", "", "another line than the recovered text"},
+        {"0123456789", "", "abc", " this method for 4 or more characters only \n"},
+        {"0123456789", "", std::string(81, 'q'), "The ciphertext is 81 bytes long"},
+    };
+    for (const decrypt_case& c : cases) {
+        SCOPED_TRACE(std::string("key line ") + c.key + ", " +
+                     testsupport::escaped(c.plain + c.cipher));
+        std::int64_t used = 0;
+        const model::Tables tables = model_tables(c.key, used);
+        const bytes plain(c.plain.begin(), c.plain.end());
+        const bytes cipher = c.plain.empty() ? bytes(c.cipher.begin(), c.cipher.end())
+                                             : model::encrypt(plain, tables);
+        const nibring::web::decrypt_run d = nibring::web::decrypt_page(
+            c.key, {reinterpret_cast<const char*>(cipher.data()), cipher.size()});
+        EXPECT_FALSE(d.console_run);
+        EXPECT_TRUE(d.out.bytes.empty());
+        if (c.plain.empty()) {
+            EXPECT_TRUE(d.view.refused);
+            EXPECT_NE(d.view.refusal.find(c.words), std::string::npos) << d.view.refusal;
+            EXPECT_TRUE(d.recovered.empty());
+            EXPECT_TRUE(d.view.stages.empty());
+            EXPECT_EQ(d.view.key_used, used) << "the key is read all the same";
+        } else {
+            EXPECT_EQ(d.recovered, plain);
+            EXPECT_NE(d.no_run.find(c.words), std::string::npos) << d.no_run;
+            expect_decryption_is_model(c.key, cipher);
+        }
+    }
+}
+
+// Any bytes decrypt: generated key lines and ciphertexts of every length the
+// page takes, against the model, with the console run whenever it exists.
+TEST(WebModule, GeneratedCiphertextsMatchTheModel) {
+    constexpr std::uint64_t SEED = 0x6465637279707421; // "decrypt!"
+    generator g(SEED);
+    std::mt19937_64 random(SEED);
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE("seed " + std::to_string(SEED) + " case " + std::to_string(i));
+        bytes cipher(4 + random() % 77);
+        for (std::uint8_t& b : cipher) {
+            b = static_cast<std::uint8_t>(random());
+        }
+        expect_decryption_is_model(g.key_line(), cipher);
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
+// The page's JSON of a decryption: the ciphertext, the recovered bytes and
+// whether the console runs them.
+TEST(WebModule, DecryptionJsonCarriesTheRecoveredText) {
+    std::int64_t used = 0;
+    const model::Tables tables = model_tables("0123456789", used);
+    const bytes cipher = model::encrypt({'a', 'b', 'c', 'd'}, tables);
+    const std::string json = nibring::web::to_json(nibring::web::decrypt_page(
+        "0123456789", {reinterpret_cast<const char*>(cipher.data()), cipher.size()}));
+    EXPECT_EQ(json_array(json, "recovered"), (std::vector<long long>{'a', 'b', 'c', 'd'}));
+    EXPECT_EQ(json_array(json, "line"), (std::vector<long long>{'a', 'b', 'c', 'd'}));
+    EXPECT_EQ(json_array(json, "ciphertext"), std::vector<long long>(cipher.begin(), cipher.end()));
+    EXPECT_NE(json.find("\"direction\":\"decrypt\""), std::string::npos);
+    EXPECT_NE(json.find("\"consoleRun\":true"), std::string::npos);
+    EXPECT_NE(json.find("\"keyUsed\":\"10123456789\""), std::string::npos);
+    const std::string run = model::run(terminal_input("0123456789", "abcd")).out;
+    EXPECT_EQ(json_array(json, "transcript").size(), run.size());
+    EXPECT_EQ(std::count(json.begin(), json.end(), '{'), std::count(json.begin(), json.end(), '}'));
+}
+
+// The page's list of characters shown by name is the worksheet's: the
+// Unicode categories Cc, Cf, Zl, Zp and Zs but the space, the bidi controls
+// among them, and nothing a line shows as itself.
+TEST(WebModule, MarkedCharactersAreTheSharedList) {
+    // The array of [first, last] pairs, read as one list of numbers.
+    std::string numbers = nibring::web::marks_to_json();
+    std::replace(numbers.begin(), numbers.end(), '[', ',');
+    std::replace(numbers.begin(), numbers.end(), ']', ',');
+    std::vector<long long> flat;
+    std::istringstream in(numbers);
+    for (std::string item; std::getline(in, item, ',');) {
+        if (!item.empty()) {
+            flat.push_back(std::stoll(item));
+        }
+    }
+    ASSERT_EQ(flat.size() % 2, 0U);
+    const auto marked = [&flat](long long cp) {
+        for (std::size_t i = 0; i < flat.size(); i += 2) {
+            if (flat[i] <= cp && cp <= flat[i + 1]) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const std::pair<long long, bool> cases[] = {
+        {0x00, true},   {0x0e, true},    {0x1b, true},     {0x1f, true},    {0x20, false},
+        {0x41, false},  {0x7f, true},    {0x85, true},     {0xa0, true},    {0xad, true},
+        {0xe9, false},  {0x061c, true},  {0x0627, false},  {0x1680, true},  {0x200b, true},
+        {0x200e, true}, {0x200f, true},  {0x2010, false},  {0x2028, true},  {0x2029, true},
+        {0x202a, true}, {0x202e, true},  {0x2066, true},   {0x2069, true},  {0x3000, true},
+        {0xfeff, true}, {0xfffd, false}, {0x1f600, false}, {0xe0041, true},
+    };
+    for (const auto& [cp, is_marked] : cases) {
+        EXPECT_EQ(marked(cp), is_marked) << std::hex << "U+" << cp;
+        EXPECT_EQ(toolsupport::is_marked(static_cast<char32_t>(cp)), is_marked) << std::hex << cp;
+    }
+    // In order and apart, so the page may search it.
+    for (std::size_t i = 0; i + 1 < flat.size(); ++i) {
+        EXPECT_LT(flat[i] - (i % 2 == 0 ? 1 : 0), flat[i + 1]) << i;
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
-// The page's figures: the single file's size, the time from navigation to the
-// page's ready mark in headless Chromium, the recompute from the input event
-// to the redrawn page and to the next frame painted, and one whole run in the
+// The page's figures: the single file's size; the time from navigation to the
+// page's ready mark; every edit and every step in the lightest state and in
+// the heaviest a learner meets (an 80-byte line, a stepped pass, a flipped
+// bit, stage 2 and stage 8, in a window tall enough that every view is drawn,
+// and scrolled to each view in turn), at full speed and with the CPU
+// throttled four times, as on a school laptop; and one whole run in the
 // module against the same run native and in process.
 //
 // usage: node web/bench/bench.mjs NATIVE_TIMER PAGE [BASELINE_PAGE]   (see web/bench/run.sh)
@@ -22,14 +25,25 @@ const puppeteer = require("puppeteer-core");
 const [timer, pagePath, basePath] = process.argv.slice(2);
 const LOADS = 10;
 const RUNS = 2000;
-const EDITS = 21;
+const ACTIONS = 15;
+const ROUNDS = Number(process.env.BENCH_ROUNDS || 2);
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.length % 2 ? s[(s.length - 1) >> 1] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2; };
-const load = () => os.loadavg().map((x) => x.toFixed(2)).join(" ");
+const load = () => os.loadavg()[0].toFixed(2);
 
+const LONG = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
 const inputs = {
   "4-byte line": "0123456789\nabcd\n",
-  "80-byte line": "0123456789\n" + "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123\n",
+  "80-byte line": "0123456789\n" + LONG + "\n",
 };
+// The states, each with its link (the older stage= and nibble= form, which both pages read), its window and where it is scrolled.
+const heavy = (stage, k) => "#key=0123456789&line=" + encodeURIComponent(LONG) + "&stage=" + stage + "&nibble=" + k + "&flip=text:5";
+// An edit retypes the state's own line, its last character changed and back.
+const states = [
+  { name: "light: 4-byte line, stage 0, 1280x900 at the top", fragment: "#key=0123456789&line=abcd", line: "abcd", height: 900, at: null },
+  { name: "heavy: 80-byte line, pass 1 stepped, flip on, 1280x6000", fragment: heavy(2, 40), line: LONG, height: 6000, at: null },
+  { name: "heavy: 80-byte line, stage 8 stepped, flip on, 1280x6000", fragment: heavy(8, 100), line: LONG, height: 6000, at: null },
+  ...["walk", "rotation", "ring-drawn", "flip", "transcript"].map((id) => ({ name: "heavy: stage 8 stepped, flip on, 1280x900 scrolled to #" + id, fragment: heavy(8, 100), line: LONG, height: 900, at: id })),
+];
 
 const pages = basePath ? [["A (this page)", pagePath], ["B (baseline)", basePath]] : [["this page", pagePath]];
 for (const [name, file] of pages) console.log(name + ": " + file + ", " + fs.statSync(file).size + " bytes");
@@ -41,69 +55,75 @@ const browser = await puppeteer.launch({
     ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],
 });
 
-async function open(file) {
+async function open(file, fragment = "", height = 900, throttle = 1) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1280, height: 900 });
-  await page.goto(pathToFileURL(path.resolve(file)).href);
+  await page.setViewport({ width: 1280, height });
+  const cdp = await page.createCDPSession();
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: throttle });
+  await page.goto(pathToFileURL(path.resolve(file)).href + fragment);
   await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
   return page;
 }
 
-async function readyMs(file) {
+async function readyMs(file, throttle) {
   const ready = [];
   for (let i = 0; i < LOADS; ++i) {
-    const page = await open(file);
+    const page = await open(file, "", 900, throttle);
     ready.push(await page.$eval("html", (h) => Number(h.dataset.readyMs)));
     await page.close();
   }
-  return ready;
+  return median(ready);
 }
 
-// The recompute as a user sees it: from the input event to the handler's end
-// (the page redrawn, layout forced), and to the next frame painted after it.
-async function recomputeMs(page, input) {
-  return page.evaluate(async (input, edits) => {
-    const line = input.split("\n")[1];
+// One kind of action, repeated: from the event to the page redrawn with its
+// layout forced, and to the next frame painted after it; medians.
+async function actionMs(page, kind, line) {
+  return page.evaluate(async (kind, count, long) => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    const redraw = [], painted = [];
     const field = document.getElementById("line");
-    const key = document.getElementById("key");
-    key.value = input.split("\n")[0];
-    key.dispatchEvent(new Event("input", { bubbles: true }));
-    const redraw = [];
-    const frame = [];
-    for (let i = 0; i < edits; ++i) {
-      field.value = i % 2 ? line : line.slice(0, -1) + "!";
+    for (let i = 0; i < count; ++i) {
       const t0 = performance.now();
-      field.dispatchEvent(new Event("input", { bubbles: true }));
+      if (kind === "edit") {
+        field.value = i % 2 ? long : long.slice(0, -1) + "!";
+        field.dispatchEvent(new Event("input", { bubbles: true }));
+      } else {
+        document.body.dispatchEvent(new KeyboardEvent("keydown", { key: i % 2 ? "," : ".", bubbles: true }));
+      }
       void document.body.offsetHeight;
       redraw.push(performance.now() - t0);
-      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-      frame.push(performance.now() - t0);
+      await frame();
+      painted.push(performance.now() - t0);
     }
     const mid = (xs) => xs.sort((a, b) => a - b)[xs.length >> 1];
-    return [mid(redraw), mid(frame)];
-  }, input, EDITS);
+    return [mid(redraw), mid(painted)];
+  }, kind, ACTIONS, line);
 }
 
-await readyMs(pagePath); // the first loads also start the browser's own workers
-for (let round = 0; round < 2; ++round) {
+async function measureState(file, state, throttle) {
+  const page = await open(file, state.fragment, state.height, throttle);
+  await page.evaluate(async (at) => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    if (at) document.getElementById(at).scrollIntoView({ block: "start" });
+    await frame();
+  }, state.at);
+  const step = await actionMs(page, "step", state.line);
+  const edit = await actionMs(page, "edit", state.line);
+  await page.close();
+  return { edit, step };
+}
+
+const f = (x) => x.toFixed(1);
+await readyMs(pagePath, 1); // the first loads also start the browser's own workers
+for (let round = 1; round <= ROUNDS; ++round) {
   for (const [name, file] of pages) {
-    const ready = await readyMs(file);
-    const page = await open(file);
-    let line = name + ", round " + (round + 1) + " (load average " + load() + "): ready median " + median(ready).toFixed(1) +
-      " ms of " + LOADS + " (min " + Math.min(...ready).toFixed(1) + ", max " + Math.max(...ready).toFixed(1) + ")";
-    for (const [label, input] of Object.entries(inputs)) {
-      const [redraw, frame] = await recomputeMs(page, input);
-      line += "; " + label + " input event to redrawn page " + redraw.toFixed(1) + " ms, to the next frame " + frame.toFixed(1) + " ms";
+    for (const throttle of [1, 4]) {
+      console.log(name + ", round " + round + ", CPU " + throttle + "x (load " + load() + "): ready " + f(await readyMs(file, throttle)) + " ms (median of " + LOADS + ")");
+      for (const state of states) {
+        const { edit, step } = await measureState(file, state, throttle);
+        console.log("  " + state.name + " (load " + load() + "): edit " + f(edit[0]) + " ms, painted " + f(edit[1]) + " ms; step " + f(step[0]) + " ms, painted " + f(step[1]) + " ms");
+      }
     }
-    // The same with the stages on the screen instead of the fields, every view of the stage drawn at once.
-    await page.evaluate(async () => {
-      document.getElementById("ring").scrollIntoView({ block: "start" });
-      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-    });
-    const [redraw, frame] = await recomputeMs(page, inputs["80-byte line"]);
-    line += "; 80-byte line with the stages on screen " + redraw.toFixed(1) + " ms, to the next frame " + frame.toFixed(1) + " ms";
-    console.log(line + " (medians of " + EDITS + ")");
-    await page.close();
   }
 }
 
@@ -128,7 +148,7 @@ for (const [name, input] of Object.entries(inputs)) {
     nativeTimes.push(Number(r.stdout));
   }
   const nativeUs = median(nativeTimes);
-  console.log(name + " (load average " + load() + "): whole run in the module " + moduleUs.toFixed(2) + " us, native in process " + nativeUs.toFixed(2) +
+  console.log(name + " (load " + load() + "): whole run in the module " + moduleUs.toFixed(2) + " us, native in process " + nativeUs.toFixed(2) +
     " us, ratio " + (moduleUs / nativeUs).toFixed(2));
 }
 await browser.close();

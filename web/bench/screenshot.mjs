@@ -8,7 +8,7 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const puppeteer = createRequire(path.join(here, "../../tests/web/package.json"))("puppeteer-core");
-const [page, out, fragment = "#key=0123456789&line=Nibbles!&stage=2&nibble=5&flip=text:3", width = "1280"] = process.argv.slice(2);
+const [page, out, fragment = "#key=0123456789&line=Nibbles!&step=40&flip=text:3", width = "1280"] = process.argv.slice(2);
 const browser = await puppeteer.launch({
   executablePath: "/usr/bin/chromium", headless: false,
   args: ["--headless", "--disable-gpu", "--hide-scrollbars", ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],

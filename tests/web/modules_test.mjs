@@ -1,0 +1,165 @@
+// The page's pure modules under node's own test runner, without a browser:
+// the fields read as the console reads its input, the link, the trace's
+// records, and the build step that joins the modules into the page.
+//
+// usage: node --test tests/web/modules_test.mjs
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import test from "node:test";
+import vm from "node:vm";
+import { fileURLToPath } from "node:url";
+import { MODULES, joinScript } from "../../web/build_page.mjs";
+import { keyLineReading, parseHex, typedLineOf } from "../../web/page/js/bytes.js";
+import { linkOf, readLink } from "../../web/page/js/link.js";
+import { indexOfPlace, placesOf } from "../../web/page/js/timeline.js";
+import { bitShare, stepRecord, walkOrder } from "../../web/page/js/trace.js";
+
+const pageDir = path.join(path.dirname(fileURLToPath(import.meta.url)), "../../web/page");
+
+test("the key read's reading of a key line: white space and a sign skipped, then a hex digit or the stop", () => {
+  // White space is blanks, tabs, vertical tabs, form feeds and carriage returns; a sign is optional.
+  const cases = [
+    ["0123456789", { kind: "digits" }],
+    [" \t\v\f\r+0x12", { kind: "digits" }],
+    ["\r12", { kind: "digits" }],
+    ["-f", { kind: "digits" }],
+    ["", { kind: "blank" }],
+    ["   ", { kind: "blank" }],
+    ["+", { kind: "sign", sign: "+" }],
+    [" -", { kind: "sign", sign: "-" }],
+    ["- abcd", { kind: "stop", sign: "-", first: " ", rest: " abcd" }],
+    ["g123", { kind: "stop", sign: "", first: "g", rest: "g123" }],
+    ["  +xyz", { kind: "stop", sign: "+", first: "x", rest: "xyz" }],
+  ];
+  for (const [line, want] of cases) assert.deepEqual(keyLineReading(line), want, JSON.stringify(line));
+});
+
+test("the hex field: two digits a byte, white space between them, an odd digit and other characters left out", () => {
+  const cases = [
+    ["00 0d ff", [0, 13, 255], false, []],
+    ["414243 4", [0x41, 0x42, 0x43], true, []],
+    ["4x1 g2\t", [0x41], true, ["x", "g"]],
+    ["", [], false, []],
+    ["A b C d", [0xab, 0xcd], false, []],
+  ];
+  for (const [text, bytes, odd, bad] of cases) {
+    const got = parseHex(text);
+    assert.deepEqual([...got.bytes], bytes, JSON.stringify(text));
+    assert.equal(got.odd, odd, JSON.stringify(text) + " odd");
+    assert.deepEqual(got.bad, bad, JSON.stringify(text) + " bad");
+  }
+});
+
+test("a typed line is valid UTF-8 without control characters", () => {
+  const enc = (s) => new TextEncoder().encode(s);
+  assert.equal(typedLineOf(enc("Grüße ☺")), "Grüße ☺");
+  for (const bytes of [[0x41, 0x00], [0x41, 0x0d], [0x7f], [0xff, 0x41], [0xc3], [0xe2, 0x98]]) {
+    assert.equal(typedLineOf(Uint8Array.from(bytes)), null, bytes.join(" "));
+  }
+});
+
+test("a link round-trips the view it was written for", () => {
+  const views = [
+    { key: "0x9f3C5a0E17", bytes: new TextEncoder().encode("Grüße, ring! ☺"), source: "line", at: 129, view: "bin", flip: { what: "", bit: 0 } },
+    { key: "-42", bytes: Uint8Array.from([0, 0xff, 0x10, 0x0a]), source: "hex", at: 0, view: "hex", flip: { what: "text", bit: 3 } },
+    { key: "a&b=c#d\r", bytes: new TextEncoder().encode("x&y=z"), source: "line", at: 1999, view: "char", flip: { what: "key", bit: 39 } },
+  ];
+  for (const v of views) {
+    const back = readLink(linkOf(v));
+    assert.deepEqual(back.notes, [], linkOf(v));
+    assert.equal(back.values.key, v.key);
+    assert.deepEqual([...back.values.bytes], [...v.bytes]);
+    assert.deepEqual(back.values.place, { step: String(v.at + 1) });
+    assert.equal(back.values.view, v.view);
+    assert.equal(back.values.flip.what, v.flip.what);
+    assert.equal(back.values.flip.bit, v.flip.bit);
+  }
+  assert.equal(readLink("#g-seam"), null, "an anchor inside the page is no view");
+});
+
+test("a step is a named record of what the step read and wrote", () => {
+  assert.deepEqual(stepRecord([1, 2, 5, 3, 4, 6, 7, 8]), { inverse: true, pass: 2, position: 5, left: 3, right: 4, input: 6, index: 7, out: 8 });
+  assert.deepEqual(stepRecord([0, 1, 0, 15, 0, 9, 10, 11]).inverse, false);
+});
+
+test("the walk's order: up from 0 in encryption's passes, down from the last in the others", () => {
+  assert.deepEqual(walkOrder({ kind: "pass" }, 4), [0, 1, 2, 3]);
+  assert.deepEqual(walkOrder({ kind: "inverse" }, 4), [3, 2, 1, 0]);
+  assert.deepEqual(walkOrder({ kind: "keystream" }, 4), [3, 2, 1, 0]);
+  assert.deepEqual(bitShare([0xff, 0x00], [0x0f, 0x01]), 5 / 16);
+});
+
+test("the build joins every module in its list into one script that runs without ES modules", () => {
+  const script = joinScript(path.join(pageDir, "js"));
+  assert.doesNotMatch(script, /^\s*(import|export)\b/m);
+  for (const name of MODULES) assert.match(script, new RegExp('^modules\\["' + name.replace(".", "\\.") + '"\\] = ', "m"));
+  // It runs: the modules set the page's entry on window, and nothing runs before the module is there.
+  const window = {};
+  vm.runInNewContext(script, { window, TextEncoder, TextDecoder, document: {} });
+  assert.equal(typeof window.Module.onRuntimeInitialized, "function");
+  assert.equal(typeof window.nibringPage.currentInput, "function");
+});
+
+test("the build refuses modules it cannot join, naming the module and why", () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "nibring-build-"));
+  const write = (files) => { for (const f of fs.readdirSync(dir)) fs.rmSync(path.join(dir, f)); for (const [n, s] of Object.entries(files)) fs.writeFileSync(path.join(dir, n), s); };
+  const cases = [
+    [{ "a.js": 'import { b } from "./b.js";\n', "b.js": "export const b = 1;\n" }, ["a.js", "b.js"], /a\.js imports from b\.js, which does not come before it/],
+    [{ "a.js": "export const a = 1;\n", "b.js": 'import { c } from "./a.js";\n' }, ["a.js", "b.js"], /b\.js imports c, which a\.js does not export/],
+    [{ "a.js": "export default 1;\n" }, ["a.js"], /a\.js: a form the build does not join/],
+    [{ "a.js": "export let a = 1;\n" }, ["a.js"], /a\.js: a form the build does not join/],
+    [{ "a.js": "", "b.js": "" }, ["a.js"], /modules not in MODULES: b\.js/],
+  ];
+  try {
+    for (const [files, list, message] of cases) {
+      write(files);
+      assert.throws(() => joinScript(dir, list), message);
+    }
+    write({ "a.js": "export function twice(x) { return 2 * x; }\n", "b.js": 'import { twice as double } from "./a.js";\nwindow.got = double(21);\n' });
+    const window = {};
+    vm.runInNewContext(joinScript(dir, ["a.js", "b.js"]), { window });
+    assert.equal(window.got, 42);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// A run's stages as the module reports them, for a line of n bytes.
+const runOf = (n) => ({
+  draws: Array.from({ length: 15 }, (_, d) => ({ digit: d })),
+  stages: ["input", "keystream", "pass", "pass", "pass", "keystream", "keystream", "inverse", "inverse", "inverse", "keystream"]
+    .map((kind, i) => ({ kind, pass: { 2: 1, 3: 2, 4: 3, 7: 1, 8: 2, 9: 3 }[i] || 0, ring: Array(2 * n).fill(0) })),
+});
+
+test("the timeline: the draws, then each stage, its positions in the pass's order and its turn", () => {
+  for (const n of [4, 8, 80]) {
+    const m = 2 * n;
+    const places = placesOf(runOf(n));
+    // 15 draws, the line, four keystream passes of m positions, six passes of m positions and a turn, each stage once as a whole.
+    assert.equal(places.length, 15 + 11 + 4 * m + 6 * (m + 1), "n " + n);
+    assert.deepEqual(places.slice(0, 15).map((p) => p.draw), [...Array(15).keys()]);
+    const of = (stage) => places.filter((p) => p.stage === stage && p.phase !== "draw").map((p) => (p.phase === "position" ? p.k : p.phase));
+    const up = [...Array(m).keys()];
+    assert.deepEqual(of(0), ["stage"]);
+    assert.deepEqual(of(1), ["stage", ...[...up].reverse()]);
+    assert.deepEqual(of(2), ["stage", ...up, "turn"]);
+    assert.deepEqual(of(7), ["stage", "turn", ...[...up].reverse()]);
+    // In the run's order: stages never go back.
+    const stages = places.map((p) => p.stage);
+    assert.ok(stages.every((s, i) => i === 0 || s >= stages[i - 1]));
+  }
+  // A refused line: the schedule ran, the cipher did not.
+  assert.equal(placesOf({ draws: runOf(4).draws, stages: [] }).length, 15);
+});
+
+test("a place asked for on a run too short for it: its stage, else the last place", () => {
+  const places = placesOf(runOf(4));
+  const at = (wish) => places[indexOfPlace(places, wish)];
+  assert.deepEqual(at({ phase: "position", stage: 2, k: 5, draw: null }), { phase: "position", stage: 2, k: 5, draw: null });
+  assert.deepEqual(at({ phase: "position", stage: 2, k: 100, draw: null }), { phase: "stage", stage: 2, k: null, draw: null });
+  const refused = placesOf({ draws: runOf(4).draws, stages: [] });
+  assert.equal(indexOfPlace(refused, { phase: "position", stage: 2, k: 5, draw: null }), 14);
+  assert.equal(indexOfPlace([], { phase: "stage", stage: 0, k: null, draw: null }), -1);
+});

@@ -1,0 +1,101 @@
+// The console transcript: its bytes, every one visible, the exit status, what
+// the console wrote on standard error, Copy and Download.
+import { typedLineOf } from "./bytes.js";
+import { isMarked, markName, pageRanges } from "./marks.js";
+import { addView, state } from "./state.js";
+import { $, count, esc, hex2, hexOf } from "./util.js";
+
+// One line of the transcript, every byte visible: a control byte as its
+// caret form (^N, drawn from the text's own letters; its picture, ␎, stays in
+// the text that Copy takes), a byte that is no UTF-8 as ⟨xx⟩, a character of
+// the marked list by its name (<U+202E>, so that no bidi control turns the
+// line), any other valid UTF-8 as its character.
+function lineHtml(bytes, from, to, ranges) {
+  let html = "";
+  let plain = "";
+  const flush = () => { if (plain) { html += esc(plain); plain = ""; } };
+  const mark = (cls, text, title, shown) => {
+    flush();
+    html += '<span class="' + cls + '" title="' + title + '"' + (shown ? ' data-shown="' + esc(shown) + '"' : "") + ">" + esc(text) + "</span>";
+  };
+  for (let i = from; i < to; ) {
+    const b = bytes[i];
+    if (b >= 0x20 && b < 0x7f) { plain += String.fromCharCode(b); ++i; continue; }
+    if (b < 0x20 || b === 0x7f) { mark("ctl", String.fromCharCode(b === 0x7f ? 0x2421 : 0x2400 + b), "byte " + hex2(b), markName(b)); ++i; continue; }
+    const len = b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 ? 2 : 0;
+    if (len > 0 && i + len <= to) {
+      const seq = typedLineOf(bytes.subarray(i, i + len));
+      const cp = seq === null ? -1 : seq.codePointAt(0);
+      if (seq !== null && Array.from(seq).length === 1) {
+        if (isMarked(cp, ranges)) mark("mark", markName(cp), "bytes " + hexOf(bytes.subarray(i, i + len)));
+        else plain += seq; // valid UTF-8 reads as the character itself
+        i += len;
+        continue;
+      }
+    }
+    mark("raw", "\u27e8" + hex2(b) + "\u27e9", "byte " + hex2(b));
+    ++i;
+  }
+  flush();
+  return html;
+}
+
+const STRING_IS = [...new TextEncoder().encode(" string is ")];
+
+// The transcript line by line; the text a " string is" line quotes is
+// isolated, so that right-to-left letters in it leave the rest of the line
+// in its order.
+function drawTranscript(bytes) {
+  const ranges = pageRanges();
+  const lines = [];
+  for (let start = 0; start <= bytes.length; ) {
+    let end = bytes.indexOf(10, start);
+    if (end < 0) end = bytes.length;
+    const quoted = STRING_IS.every((c, j) => bytes[start + j] === c);
+    const open = quoted ? bytes.indexOf(0x22, start) : -1;
+    const close = quoted ? bytes.lastIndexOf(0x22, end - 1) : -1;
+    if (open >= 0 && open < close) {
+      lines.push(lineHtml(bytes, start, open + 1, ranges) + '<bdi class="quoted">' + lineHtml(bytes, open + 1, close, ranges) + "</bdi>" + lineHtml(bytes, close, end, ranges));
+    } else {
+      lines.push(lineHtml(bytes, start, end, ranges));
+    }
+    start = end + 1;
+  }
+  $("transcript").innerHTML = lines.join("\n");
+}
+
+function draw(t) {
+  $("exit-status").textContent = "Exit status " + t.status + ", " + count(t.transcript.length, "byte") + ". ";
+  drawTranscript(t.transcript);
+  const note = new TextDecoder().decode(Uint8Array.from(t.note));
+  $("stderr").textContent = note === "" ? "(nothing)" : note.replace(/\n$/, "");
+  // A data URL: a blob URL costs a round trip to the browser each time.
+  let binary = "";
+  for (const b of t.transcript) binary += String.fromCharCode(b);
+  $("download").href = "data:application/octet-stream;base64," + btoa(binary);
+}
+
+function copyTranscript() {
+  const text = $("transcript").textContent;
+  const done = (ok) => { $("copied").textContent = ok ? "Copied the transcript's text." : "Copy failed: select the transcript and copy it."; };
+  if (navigator.clipboard && navigator.clipboard.writeText) {
+    navigator.clipboard.writeText(text).then(() => done(true), () => done(copyBySelection()));
+  } else {
+    done(copyBySelection());
+  }
+}
+
+function copyBySelection() {
+  const range = document.createRange();
+  range.selectNodeContents($("transcript"));
+  const sel = window.getSelection();
+  sel.removeAllRanges();
+  sel.addRange(range);
+  try { return document.execCommand("copy"); } catch (e) { return false; }
+}
+
+addView({
+  name: "transcript",
+  mount() { $("copy").addEventListener("click", copyTranscript); },
+  draw(changes) { if (changes.has("run")) draw(state.trace); },
+});

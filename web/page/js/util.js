@@ -1,0 +1,64 @@
+// Small helpers every view uses: the document's elements, text for HTML, hex
+// and bits, and the live regions that speak once the input has settled.
+
+export const $ = (id) => document.getElementById(id);
+export const encoder = new TextEncoder();
+export const hex2 = (b) => b.toString(16).padStart(2, "0");
+export const hex1 = (v) => v.toString(16);
+export const bin = (b, width) => b.toString(2).padStart(width, "0");
+export const esc = (s) => String(s).replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" })[c]);
+export const quote = (s) => "“" + s + "”";
+export const hexOf = (bytes) => Array.from(bytes, hex2).join(" ");
+// A count with its noun: "1 byte", "2 bytes".
+export const count = (n, one, many) => n.toLocaleString("en") + " " + (n === 1 ? one : many || one + "s");
+
+export function el(tag, attrs, text) {
+  const e = document.createElement(tag);
+  for (const [k, v] of Object.entries(attrs || {})) {
+    if (k === "class") e.className = v;
+    else e.setAttribute(k, v);
+  }
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+
+export function svgEl(tag, attrs, text) {
+  const e = document.createElementNS("http://www.w3.org/2000/svg", tag);
+  for (const [k, v] of Object.entries(attrs || {})) e.setAttribute(k, v);
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+
+// Live regions speak only once the input has settled, not at every keystroke.
+const SETTLE_MS = 600;
+const settleTimers = {};
+export function sayWhenSettled(id, text, now) {
+  clearTimeout(settleTimers[id]);
+  if (now) { $(id).textContent = text; return; }
+  settleTimers[id] = setTimeout(() => { $(id).textContent = text; }, SETTLE_MS);
+}
+
+// Brings box's children up to n, each made from the HTML make(i) returns (all
+// anew, in one parse, when the count changes), then update(child, i) on each:
+// a redraw touches only what changed, so that a step lays out a few cells,
+// not the whole row.
+export function patchList(box, n, make, update) {
+  if (box.children.length !== n) {
+    let html = "";
+    for (let i = 0; i < n; ++i) html += make(i);
+    box.innerHTML = html;
+  }
+  const cells = box.children;
+  for (let i = 0; i < n; ++i) update(cells[i], i);
+}
+
+// An element's text, class or attribute, set only when it differs.
+export function setText(e, text) {
+  const node = e.firstChild;
+  // The text node kept and its value changed: cheaper for the layout than a new node.
+  if (node && node.nodeType === 3 && !node.nextSibling) { if (node.nodeValue !== text) node.nodeValue = text; }
+  else if (e.textContent !== text) e.textContent = text;
+}
+export function setClass(e, cls) { if (e.className !== cls) e.setAttribute("class", cls); }
+export function setAttr(e, name, value) { if (e.getAttribute(name) !== value) e.setAttribute(name, value); }
+
