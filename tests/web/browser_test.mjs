@@ -10,6 +10,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import { ringOf, rotateLeft, rotateRight, substitution, unsubstitution } from "./definition.mjs";
 import { Failure, check, launchBrowser, runTests } from "./harness.mjs";
 import { violationsInStates } from "./page_helpers.mjs";
 
@@ -52,35 +53,6 @@ function tablesOf(bytes) {
   const cycle = (title) => new RegExp(title + "\\n((?: [0-9a-f])+)\\n").exec(text)[1].trim().split(" ").map((h) => parseInt(h, 16));
   const table = (c) => { const t = []; let v = 0; for (const next of c) { t[v] = next; v = next; } return t; };
   return { F: table(cycle("THE FORWARD TABLE")), B: table(cycle("THE BACKWARD TABLE")) };
-}
-
-// The cipher's definitions, written out for the tests: the ring order, the
-// 2-bit turns and one pass of the chained substitution and of its undoing.
-const ringOf = (bytes) => bytes.flatMap((b) => [b & 15, b >> 4]);
-const rotateRight = (r) => r.map((v, k) => (v >> 2) | ((r[(k + 1) % r.length] & 3) << 2));
-const rotateLeft = (r) => r.map((v, k) => ((v & 3) << 2) | (r[(k - 1 + r.length) % r.length] >> 2));
-function substitution(ring, F) {
-  const r = [...ring];
-  const m = r.length;
-  const steps = [];
-  for (let k = 0; k < m; ++k) {
-    const left = r[(k - 1 + m) % m], right = r[(k + 1) % m], x = r[k];
-    const index = (right + (left ^ x)) % 16;
-    r[k] = F[index];
-    steps.push({ left, right, x, index, out: r[k] });
-  }
-  return steps;
-}
-function unsubstitution(ring, B) {
-  const r = [...ring];
-  const m = r.length;
-  const steps = [];
-  for (let k = m - 1; k >= 0; --k) {
-    const left = r[(k - 1 + m) % m], right = r[(k + 1) % m], y = r[k];
-    r[k] = (left ^ ((B[y] - right) & 15)) & 15;
-    steps[k] = { left, right, y, out: r[k] };
-  }
-  return steps;
 }
 
 // The page's timeline through the whole run, written out: the cycle's draws,
