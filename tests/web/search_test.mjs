@@ -141,6 +141,27 @@ test("keys planted at both ends of a small window are found exactly once, on 1, 
   await page.close();
 });
 
+// The kernel takes a 4-byte line its own way, a line of up to 8 bytes within
+// one period of the stream and a longer one by the period: a key planted at
+// either end of a window and on either side of the floor's seam is found in
+// each, with what nibring-keysearch finds beside it.
+test("keys planted under lines of 4, 6, 9 and 16 bytes are found, as nibring-keysearch finds them", async () => {
+  const page = await openPage();
+  for (const line of ["abcd", "six ch", "nine char", "sixteen letters!"]) {
+    for (const planted of [0x183bb00000n, 0x183bbfffffn, FLOOR - 1n, FLOOR]) {
+      const pair = pairOf(key10(planted), line);
+      const s = await searchIn(page, { pairs: [pair], known: "183BB", workers: 2 });
+      const tool = toolAnswer([pair], "183BB", "1/1");
+      const where = "key " + key10(planted) + " under " + JSON.stringify(line);
+      check(s.keys.includes(key10(planted)), where + ": the page lists " + JSON.stringify(s.keys));
+      check(same(s.keys, tool.keys), where + ": the page lists " + JSON.stringify(s.keys) + ", the tool " + JSON.stringify(tool.keys));
+      check(s.done === s.total, where + ": searched " + s.done + " of " + s.total);
+    }
+  }
+  check(!page.errors.length, page.errors.join("\n"));
+  await page.close();
+});
+
 test("stop and resume at random points find the same keys as one run, each key searched once", async () => {
   const page = await openPage();
   // A 4-byte pair: two keys fit it among the 2^28 keys entered beginning AAA.
