@@ -6,7 +6,7 @@
 // kernel change is measured against the kernel before it. Every figure is
 // printed with the load average (1, 5, 15 minutes) taken before it.
 //
-// usage: [BASELINE=PAGE] [READY_ONLY=1] [ROUNDS=N] node web/bench/search_bench.mjs TOOL PAGE [WORKERS...]
+// usage: [BASELINE=PAGE] [PAIR=P:C] [READY_ONLY=1] [ROUNDS=N] node web/bench/search_bench.mjs TOOL PAGE [WORKERS...]
 //        (see web/bench/search.sh)
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -20,7 +20,9 @@ const require = createRequire(path.join(here, "../../tests/web/package.json"));
 const puppeteer = require("puppeteer-core");
 
 const [tool, pagePath, ...workerCounts] = process.argv.slice(2);
-const PAIR = "61626364:372d4137"; // the README's run: key AAAAAAAAAA, "abcd"
+// The README's run (key AAAAAAAAAA, "abcd"), or PAIR=PLAINHEX:CIPHERHEX: a
+// longer line is the heavier search.
+const PAIR = process.env.PAIR || "61626364:372d4137";
 const ROUNDS = Number(process.env.ROUNDS || 2);
 const load = () => os.loadavg().map((x) => x.toFixed(2)).join(" ");
 const rate = (r) => r.toExponential(3);
@@ -72,7 +74,7 @@ const sides = ["page", ...(process.env.BASELINE ? ["baseline"] : []), "tool"];
 const pageOf = (side) => (side === "baseline" ? process.env.BASELINE : pagePath);
 const longestWork = []; // the page's own longest handler: a worker's answer or a redraw
 
-console.log("page: " + pagePath + ", " + fs.statSync(pagePath).size + " bytes");
+console.log("page: " + pagePath + ", " + fs.statSync(pagePath).size + " bytes; pair " + PAIR);
 console.log("cores (nproc): " + os.cpus().length + ", this process may use: " + (spawnSync("nproc").stdout.toString().trim()));
 
 // One worker against the sse4 kernel on one thread: 2^28 keys each.
