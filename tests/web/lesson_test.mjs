@@ -5,23 +5,18 @@
 //
 // usage: node lesson_test.mjs --page build-web/nibring.html --native PATH/nibring
 // Prints one line per test and then "N passed, N failed".
-import path from "node:path";
-import { pathToFileURL } from "node:url";
 import { check, launchBrowser, runTests } from "./harness.mjs";
 import { ringOf, rotateLeft, rotateRight, streamOf, substitution, unsubstitution } from "./definition.mjs";
-import { click, dumpsOf, nativeRun, pageOpener, show, violationsInStates, stdinOf, tablesOf, utf8 } from "./page_helpers.mjs";
+import {
+  click, dumpsOf, nativeRun, pageOpener, pageUrlOf, paneBytes, placesOf, show, stdinOf, stepOf, tablesOf, testArgs, text, utf8, violationsInStates, whenReady,
+} from "./page_helpers.mjs";
 
-const args = Object.fromEntries(
-  process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
-for (const need of ["page", "native"]) {
-  if (!args[need]) { console.error("missing --" + need); process.exit(2); }
-}
+const args = testArgs(["page", "native"]);
 const browser = await launchBrowser();
-const openPage = pageOpener(browser, pathToFileURL(path.resolve(args.page)).href);
+const openPage = pageOpener(browser, pageUrlOf(args.page));
 const native = (input) => nativeRun(args.native, input);
 const tests = [];
 const test = (name, body) => tests.push({ name, body });
-const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
 
 // ---- Predict -------------------------------------------------------------------
 
@@ -83,6 +78,58 @@ test("predict asks five kinds of question, each answered as the definition gives
   await page.close();
 });
 
+// A pass's 2-bit turn is a step of its own on the timeline: there Predict asks
+// the nibble after the turn at the position the seam feeds, keeps the step and
+// the turn's pictures out of sight until it is answered, and Play waits there.
+test("at a pass's turn step predict asks the nibble after the turn, across the seam", async () => {
+  const key = "0123456789", line = "Nibbles!";
+  const { F, rings } = runValues(key, line);
+  const m = rings[0].length;
+  const outs = substitution(rings[1], F).map((st) => st.out);
+  const bits = (v) => v.toString(2).padStart(4, "0").replace(/^(..)/, "$1 ");
+  // stage, the ask, the values shown, the answer, the hint
+  const cases = [
+    [2, "The whole ring turns right by 2 bits: what is the nibble at position " + (m - 1) + " after it?", [outs[m - 1], outs[0]], rotateRight(outs)[m - 1],
+      "Hint: After a right turn, position " + (m - 1) + "'s low pair is a's high pair and its high pair is b's low pair (position 0, across the seam)."],
+    [7, "The whole ring turns left by 2 bits: what is the nibble at position 0 after it?", [rings[6][0], rings[6][m - 1]], rotateLeft(rings[6])[0],
+      "Hint: After a left turn, position 0's high pair is a's low pair and its low pair is b's high pair (position " + (m - 1) + ", across the seam)."],
+  ];
+  const seen = (page, selector) => page.$eval(selector, (e) => e.offsetParent !== null);
+  for (const [stage, ask, givens, answer, hint] of cases) {
+    const where = "the turn of stage " + stage;
+    const page = await openPage("#key=" + key + "&line=" + line + "&step=" + stepOf(m, { phase: "turn", stage }));
+    await click(page, "#predict");
+    check((await text(page, "#training-question strong")) === ask, where + ": " + (await text(page, "#training-question strong")));
+    const shown = await page.$$eval("#training-question .givens dd", (dds) => dds.map((d) => d.textContent));
+    check(shown.length === 2 && shown.every((d, j) => d.startsWith(givens[j].toString(16) + " (") && d.includes("bits " + bits(givens[j]) + ")")),
+      where + ": the values shown " + JSON.stringify(shown));
+    check(/across the seam/.test(shown[1]), where + ": b comes across the seam: " + shown[1]);
+    for (const view of ["#walk", "#rotation", "#ring"]) check(!(await seen(page, view)), where + ": " + view + " is out of sight while asked");
+    await click(page, "#training-hint");
+    check((await text(page, "#training .hint-text")) === hint, where + ": " + (await text(page, "#training .hint-text")));
+    await page.type("#training-answer", ((answer + 5) % 16).toString(16));
+    await page.keyboard.press("Enter");
+    const said = await text(page, "#training-said");
+    check(said === "Not quite: the answer is " + answer.toString(16) + ". The bits " + bits(answer) + " = " + answer.toString(16) + ".", where + ": " + said);
+    check((await text(page, "#score")) === "Score for this visit: 0 of 1 right.", where + ": " + (await text(page, "#score")));
+    check(await seen(page, "#walk"), where + ": the step is back once answered");
+    await page.close();
+  }
+  // Play from the inverse pass's stage stops at its turn, where the question waits.
+  const page = await openPage("#key=" + key + "&line=" + line + "&step=" + stepOf(m, { phase: "stage", stage: 7 }));
+  await click(page, "#predict");
+  await click(page, "#play");
+  await page.waitForFunction(() => document.getElementById("play").getAttribute("aria-pressed") === "false", { timeout: 10000 });
+  const counter = await text(page, "#counter");
+  check(counter === "step " + stepOf(m, { phase: "turn", stage: 7 }) + " of " + placesOf(m).length, "Play waits at the turn: " + counter);
+  check((await text(page, "#training-question strong")) === cases[1][1], "the turn's question: " + (await text(page, "#training-question strong")));
+  await page.type("#training-answer", cases[1][3].toString(16));
+  await page.keyboard.press("Enter");
+  check((await text(page, "#training-said")).startsWith("Right: "), await text(page, "#training-said"));
+  check(page.errors.length === 0, page.errors.join("; "));
+  await page.close();
+});
+
 test("while a question is open its answer is nowhere on the page, and the table is marked only when it is shown", async () => {
   const key = "0123456789", line = "Nibbles!";
   const { F, rings } = runValues(key, line);
@@ -120,21 +167,6 @@ test("while a question is open its answer is nowhere on the page, and the table 
 
 // ---- characters ---------------------------------------------------------------------
 
-// The transcript's marks read back into bytes: plain text as its UTF-8, a mark
-// by the bytes its title names, the isolated text of a line by its own parts.
-const paneBytes = (page) => page.$eval("#transcript", (pre) => {
-  const out = [];
-  const enc = new TextEncoder();
-  const read = (parent) => {
-    for (const node of parent.childNodes) {
-      if (node.nodeType === Node.TEXT_NODE) out.push(...enc.encode(node.data));
-      else if (node.title) out.push(...node.title.replace(/^bytes? /, "").split(" ").map((h) => parseInt(h, 16)));
-      else read(node);
-    }
-  };
-  read(pre);
-  return out;
-});
 
 test("control bytes show a caret form in the text's own font, and invisible and bidi characters their names", async () => {
   // N, 0e, 1b, U+200B, A, U+202E, b, U+0085, !, two Hebrew letters, U+00A0, 7f, U+2066, U+061C, U+200F, U+3000, z
@@ -142,7 +174,7 @@ test("control bytes show a caret form in the text's own font, and invisible and 
   const bytes = [...Buffer.from(hex, "hex")];
   const want = native(stdinOf("0123456789", bytes));
   const page = await openPage("#key=0123456789&hex=" + hex);
-  check(JSON.stringify(await paneBytes(page)) === JSON.stringify(want.bytes), "the pane reads back as the native program's bytes");
+  check(JSON.stringify((await paneBytes(page)).bytes) === JSON.stringify(want.bytes), "the pane reads back as the native program's bytes");
   // The marks of the line as the console echoes it, in order, from its string line.
   const marks = await page.$eval("#transcript .quoted", (q) => [...q.querySelectorAll("span")].map((e) => ({
     cls: e.className, text: e.textContent, title: e.title, shown: e.dataset.shown || null,
@@ -202,7 +234,7 @@ test("each lesson is one line of the list, and its link opens the view it is abo
   }
   const open = async (line) => {
     await click(page, '#lesson-list a[href="' + list.find((l) => l.line === line).href + '"]');
-    await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+    await whenReady(page);
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     check((await text(page, "#lesson-now")) === "Lesson: " + line + ".", line + ": " + (await text(page, "#lesson-now")));
   };
@@ -262,7 +294,7 @@ const stageBytes = (page) => page.$$eval("#stage-bytes .b", (bs) => bs.map((b) =
 const atStage = async (page, link, stage) => {
   await page.goto("about:blank");
   await page.goto(link.replace(/&(stage|step|nibble)=\d+/g, "") + "&stage=" + stage);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+  await whenReady(page);
 };
 const fromRing = (ring) => ring.filter((_, k) => k % 2 === 0).map((lo, i) => lo | (ring[2 * i + 1] << 4));
 
@@ -285,14 +317,14 @@ test("decrypting a ciphertext typed in hex: the program's decryption, and the co
   await page.type("#cipher", cipher.map((b) => b.toString(16).padStart(2, "0")).join(" "));
   check((await page.$eval('#timeline button[aria-current="step"]', (b) => Number(b.dataset.stage))) === 5, "decryption opens at the ciphertext, stage 5");
   check(JSON.stringify(await stageBytes(page)) === JSON.stringify(cipher), "stage 5 is the ciphertext typed");
-  const link = pathToFileURL(path.resolve(args.page)).href + (await page.evaluate(() => location.hash));
+  const link = pageUrlOf(args.page) + (await page.evaluate(() => location.hash));
   check(/#key=0123456789&cipher=[0-9a-f]{16}&step=\d+$/.test(decodeURIComponent(link)), "the link holds the ciphertext: " + link);
   const again = await openPage(link.slice(link.indexOf("#")));
   check((await again.$eval('#timeline button[aria-current="step"]', (b) => Number(b.dataset.stage))) === 5 && JSON.stringify(await stageBytes(again)) === JSON.stringify(cipher),
     "the link opens the ciphertext at stage 5");
   await again.close();
   // Decryption's stages: the console prints its keystream passes (dumps 8 to 12).
-  check(JSON.stringify(await paneBytes(page)) === JSON.stringify(run.bytes), "the pane shows the console's run of the recovered line");
+  check(JSON.stringify((await paneBytes(page)).bytes) === JSON.stringify(run.bytes), "the pane shows the console's run of the recovered line");
   check((await text(page, "#direction-said")).startsWith("The console's run of the recovered text, \u201cNibbles!\u201d"), await text(page, "#direction-said"));
   // The worksheet and other scripts get the recovered text, which the console encrypts back.
   const given = await page.evaluate(() => Array.from(window.nibringPage.currentInput().lineBytes));
@@ -377,7 +409,7 @@ test("the rotation's crossing and seam marks and the stream values are said in w
     check(row === wanted, "row " + k + ": " + row + " / " + wanted);
   }
   await page.goto(page.url().replace(/#.*/, "#key=" + key + "&line=" + line + "&stage=1"));
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+  await whenReady(page);
   await show(page, "#stream");
   const cells = await page.$$eval("#stream .cell .sr", (ss) => ss.map((e) => e.textContent));
   const stream = streamOf(rings[0], F);

@@ -143,7 +143,6 @@ function recompute(settled) {
   // The place asked for stays asked for: a line too short for it now is shown at the nearest place, and
   // the place comes back once the line is long enough again.
   place(indexOfPlace(state.places, state.wish));
-  state.revealed.clear();
   redraw(["run"], settled);
   state.computed += 1;
   document.documentElement.dataset.computed = String(state.computed);

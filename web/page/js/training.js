@@ -118,6 +118,14 @@ export function turnOf(trace, i) {
   return { right: false, from: trace.stages[i - 1].ring.slice(), to: steps.map((st) => st.input) };
 }
 
+// The place the turn's own step on the timeline asks about: the position the
+// seam feeds, whose pair comes round from the ring's other end.
+export function turnStepPlace(trace, i) {
+  const s = trace.stages[i];
+  if (!s || (s.kind !== "pass" && s.kind !== "inverse") || i === 0) return null;
+  return { stage: i, k: s.kind === "pass" ? s.ring.length - 1 : 0, turn: true };
+}
+
 function turnQuestion(trace, place) {
   const { stage: i, k } = place;
   const turn = turnOf(trace, i);
@@ -128,7 +136,7 @@ function turnQuestion(trace, place) {
   const seam = turn.right ? k === m - 1 : k === 0;
   const kindWords = turn.right ? "right, after the substitution" : "left, before the walk";
   return {
-    ask: "The 2-bit turn (" + kindWords + "): what is the nibble at position " + k + " after it?",
+    ask: (place.turn ? "The whole ring turns " + (turn.right ? "right" : "left") + " by 2 bits" : "The 2-bit turn (" + kindWords + ")") + ": what is the nibble at position " + k + " after it?",
     givens: [given("a", turn.from[k], "position " + k + " before the turn, bits " + pairs(turn.from[k])),
       given("b", turn.from[other], "position " + other + " before the turn" + (seam ? ", across the seam" : "") + ", bits " + pairs(turn.from[other]))],
     answer: turn.to[k],
