@@ -130,6 +130,36 @@ test("at a pass's turn step predict asks the nibble after the turn, across the s
   await page.close();
 });
 
+// The console's transcript holds every stage and the cycle: while a question
+// waits, the lines that give its answer are out of sight, and back once answered.
+test("while a question waits, the transcript's lines that give its answer are out of sight", async () => {
+  const key = "0123456789", line = "Nibbles!";
+  const out = native(stdinOf(key, utf8(line))).bytes;
+  const lines = Buffer.from(out).toString("latin1").split("\n");
+  const after = (title) => lines[lines.findIndex((l) => l.trim() === title) + 1];
+  const { F, rings } = runValues(key, line);
+  const m = rings[0].length;
+  // the link, the kind asked, a line of the transcript that gives the answer away, the answer
+  const cases = [
+    ["&step=" + stepOf(m, { phase: "turn", stage: 2 }), "turn", lines.find((l) => l.startsWith("after pass 1|")), rotateRight(substitution(rings[1], F).map((st) => st.out))[m - 1]],
+    ["&stage=1&nibble=7", "stream", lines.find((l) => l.startsWith(" after  Morv |")), rings[1][7]],
+    ["&step=" + stepOf(m, { phase: "draw", draw: 2 }), "draw", after("THE FORWARD TABLE"), tablesOf(out).cycle[2]],
+  ];
+  for (const [link, kind, giveaway, answer] of cases) {
+    const page = await openPage("#key=" + key + "&line=" + line + link);
+    await click(page, "#predict");
+    await page.select("#training-kind", kind);
+    const visible = () => page.evaluate(() => document.body.innerText);
+    check(!(await visible()).includes(giveaway.trim()), kind + ": the transcript shows " + JSON.stringify(giveaway) + " while asked");
+    check((await text(page, "#training-question")).includes("The transcript waits for your answer: it shows every stage."), kind + ": the question says why the transcript is away");
+    await page.type("#training-answer", answer.toString(16));
+    await page.keyboard.press("Enter");
+    check((await text(page, "#training-said")).startsWith("Right: "), kind + ": " + (await text(page, "#training-said")));
+    check((await visible()).includes(giveaway.trim()), kind + ": the transcript is back once answered");
+    await page.close();
+  }
+});
+
 test("while a question is open its answer is nowhere on the page, and the table is marked only when it is shown", async () => {
   const key = "0123456789", line = "Nibbles!";
   const { F, rings } = runValues(key, line);

@@ -66,6 +66,8 @@ function drawQuestion() {
   // The step's own views keep the answer out of sight while it is asked.
   for (const kind of KINDS.map((k) => k.name)) $("stages").classList.toggle("asking-" + kind, asking && q.kind === kind);
   document.body.classList.toggle("asking-draw", asking && q.kind === "draw");
+  // The transcript holds every stage and the cycle: it waits too.
+  document.body.classList.toggle("asking", asking);
   $("training-answer-row").hidden = !asking;
   if (q === null) {
     box.innerHTML = '<p class="small">' + (t.stages.length ? "No question of the kind chosen at this place: step to a " +
@@ -77,6 +79,7 @@ function drawQuestion() {
   html += "</dl>";
   if (q.pool) html += '<p>The pool, from place 0: <span class="pool">' + q.pool.map((v) => "<span>" + hex1(v) + "</span>").join("") + "</span></p>";
   if (q.table) html += tableCopy(t, q.table);
+  if (asking) html += '<p class="small">The transcript waits for your answer: it shows every stage.</p>';
   if (asking && training.hint) html += '<p class="hint-text">Hint: ' + esc(q.hint) + "</p>";
   if (!asking) html += '<p class="small">Answered: ' + hex1(q.answer) + ". " + esc(q.why) + "</p>";
   box.innerHTML = html;
@@ -152,7 +155,7 @@ addView({
       state.waiting = false;
       state.asking = null;
       for (const kind of KINDS.map((k) => k.name)) $("stages").classList.remove("asking-" + kind);
-      document.body.classList.remove("asking-draw");
+      document.body.classList.remove("asking-draw", "asking");
       return;
     }
     drawQuestion();
