@@ -689,6 +689,8 @@ const stringLines = (bytes) => [...Buffer.from(bytes).toString("utf8").matchAll(
 const keyEnteredOf = (bytes) => / key entered is ([0-9A-F]{10}) /.exec(Buffer.from(bytes).toString("latin1"))[1];
 
 test("links with values the page cannot take say so, and the page still draws", async () => {
+  // The ciphertext of abcd under the key 0123456789, as the console encrypts it: the page decrypts it back to abcd.
+  const cipher = dumpsOf(native(stdinOf("0123456789", utf8("abcd"))).bytes)[7].map((b) => b.toString(16).padStart(2, "0")).join("");
   const cases = [
     { fragment: "#key=0123456789&line=abcd&stage=2&nibble=-1", want: /nibble=-1 is no ring position \(0 to 7\): no nibble is selected/, key: "0123456789", line: utf8("abcd") },
     { fragment: "#key=0123456789&line=abcd&stage=7&nibble=8", want: /nibble=8 is no ring position \(0 to 7\)/, key: "0123456789", line: utf8("abcd") },
@@ -709,6 +711,8 @@ test("links with values the page cannot take say so, and the page still draws", 
     { fragment: "#key=0123456789&line=abcd&step=113", want: /step=113 is no step of this run \(1 to 112\)/, key: "0123456789", line: utf8("abcd") },
     { fragment: "#key=0123456789&line=abcd&step=2&stage=3", want: /holds step= and stage=: step= gives the place, and stage=3 is left out/, key: "0123456789", line: utf8("abcd") },
     { fragment: "#key=0123456789&line=abcd&hex=41424344", want: /both line= and hex=: the page takes the bytes of hex= and leaves line= \(“abcd”\) out/, key: "0123456789", line: utf8("ABCD") },
+    { fragment: "#key=0123456789&line=wxyz&cipher=" + cipher, want: /both line= and cipher=: the page takes the bytes of cipher= and leaves line= \(“wxyz”\) out/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&hex=41424344&cipher=" + cipher, want: /both hex= and cipher=: the page takes the bytes of cipher= and leaves hex= \(“41424344”\) out/, key: "0123456789", line: utf8("abcd") },
     { fragment: "#key=0123456789&line=abcd&flip=text:32", want: /flip=text:32 is out of range: the text has bits 0 to 31: nothing is flipped/, key: "0123456789", line: utf8("abcd") },
     { fragment: "#key=0123456789&line=abcd&flip=key:40", want: /flip=key:40 is out of range: the key entered has bits 0 to 39/, key: "0123456789", line: utf8("abcd") },
     { fragment: "#key=0123456789&line=abcd&nibbel=3", want: /“nibbel=3” is no value the page knows/, key: "0123456789", line: utf8("abcd") },

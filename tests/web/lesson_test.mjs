@@ -89,9 +89,9 @@ test("at a pass's turn step predict asks the nibble after the turn, across the s
   const bits = (v) => v.toString(2).padStart(4, "0").replace(/^(..)/, "$1 ");
   // stage, the ask, the values shown, the answer, the hint
   const cases = [
-    [2, "The whole ring turns right by 2 bits: what is the nibble at position " + (m - 1) + " after it?", [outs[m - 1], outs[0]], rotateRight(outs)[m - 1],
+    [2, "The 2-bit turn (right, after the substitution): what is the nibble at position " + (m - 1) + " after it?", [outs[m - 1], outs[0]], rotateRight(outs)[m - 1],
       "Hint: After a right turn, position " + (m - 1) + "'s low pair is a's high pair and its high pair is b's low pair (position 0, across the seam)."],
-    [7, "The whole ring turns left by 2 bits: what is the nibble at position 0 after it?", [rings[6][0], rings[6][m - 1]], rotateLeft(rings[6])[0],
+    [7, "The 2-bit turn (left, before the walk): what is the nibble at position 0 after it?", [rings[6][0], rings[6][m - 1]], rotateLeft(rings[6])[0],
       "Hint: After a left turn, position 0's high pair is a's low pair and its low pair is b's high pair (position " + (m - 1) + ", across the seam)."],
   ];
   const seen = (page, selector) => page.$eval(selector, (e) => e.offsetParent !== null);

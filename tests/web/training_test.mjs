@@ -142,7 +142,7 @@ test("a pass's turn step asks the nibble the seam feeds, as the definition gives
       const want = expected(trace, "turn", place);
       assert.equal(q.answer, want.answer, name + " stage " + i);
       assert.deepEqual(q.givens.map((g) => g.value), want.givens, name + " stage " + i + ": the values shown");
-      assert.equal(q.ask, "The whole ring turns " + (right ? "right" : "left") + " by 2 bits: what is the nibble at position " + place.k + " after it?");
+      assert.equal(q.ask, "The 2-bit turn (" + (right ? "right, after the substitution" : "left, before the walk") + "): what is the nibble at position " + place.k + " after it?");
       assert.match(q.givens[1].where, new RegExp("^position " + (right ? 0 : m - 1) + " before the turn, across the seam, bits [01]{2} [01]{2}$"), name + " stage " + i);
       assert.match(q.hint, /across the seam\)\.$/, name + " stage " + i);
       assert.doesNotMatch(q.ask + " " + q.givens.map((g) => g.where).join(" "), /after it is|bits [01]{2} [01]{2} = /, name + " stage " + i);

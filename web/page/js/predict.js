@@ -5,7 +5,7 @@
 // the timeline the next draw is asked, at a pass's 2-bit turn the nibble after
 // it. New question moves to a place of the kinds chosen drawn at random.
 import { addView, state } from "./state.js";
-import { KINDS, checkAnswer, kindsAt, newScore, pickQuestion, questionAt, scoreWords, scored, turnStepPlace } from "./training.js";
+import { KINDS, KIND_NAMES, checkAnswer, kindsAt, newScore, pickQuestion, questionAt, scoreWords, scored, turnStepPlace } from "./training.js";
 import { $, esc, hex1 } from "./util.js";
 
 const training = {
@@ -18,7 +18,7 @@ const training = {
 
 // A question by its kind and place: the turn's step asks again only what its position's step has not.
 const questionKey = (q) => q.kind + ":" + (q.place.draw !== undefined ? q.place.draw : q.place.stage + ":" + q.place.k);
-const kindsChosen = () => (training.kind === "mixed" ? KINDS.map((k) => k.name) : [training.kind]);
+const kindsChosen = () => (training.kind === "mixed" ? KIND_NAMES : [training.kind]);
 
 // The kind asked at a place: the one chosen, or with mixed one of those that
 // fit there, the same one each time the place comes back.
@@ -64,7 +64,7 @@ function drawQuestion() {
   state.waiting = asking; // Play stops here until it is answered
   state.asking = asking ? q : null;
   // The step's own views keep the answer out of sight while it is asked.
-  for (const kind of KINDS.map((k) => k.name)) $("stages").classList.toggle("asking-" + kind, asking && q.kind === kind);
+  for (const kind of KIND_NAMES) $("stages").classList.toggle("asking-" + kind, asking && q.kind === kind);
   document.body.classList.toggle("asking-draw", asking && q.kind === "draw");
   // The transcript holds every stage and the cycle: it waits too.
   document.body.classList.toggle("asking", asking);
@@ -154,7 +154,7 @@ addView({
     if (!state.predict) {
       state.waiting = false;
       state.asking = null;
-      for (const kind of KINDS.map((k) => k.name)) $("stages").classList.remove("asking-" + kind);
+      for (const kind of KIND_NAMES) $("stages").classList.remove("asking-" + kind);
       document.body.classList.remove("asking-draw", "asking");
       return;
     }

@@ -136,7 +136,7 @@ function turnQuestion(trace, place) {
   const seam = turn.right ? k === m - 1 : k === 0;
   const kindWords = turn.right ? "right, after the substitution" : "left, before the walk";
   return {
-    ask: (place.turn ? "The whole ring turns " + (turn.right ? "right" : "left") + " by 2 bits" : "The 2-bit turn (" + kindWords + ")") + ": what is the nibble at position " + k + " after it?",
+    ask: "The 2-bit turn (" + kindWords + "): what is the nibble at position " + k + " after it?",
     givens: [given("a", turn.from[k], "position " + k + " before the turn, bits " + pairs(turn.from[k])),
       given("b", turn.from[other], "position " + other + " before the turn" + (seam ? ", across the seam" : "") + ", bits " + pairs(turn.from[other]))],
     answer: turn.to[k],

@@ -64,7 +64,8 @@ function drawKeystream(t, i, k, f) {
   const html = stepList([
     ["the nibble before the pass", hex(before[k]), fv((r) => hex(r.stages[i - 1].ring[k])), "(position " + k + ")"],
     ["the stream value s", hex(stream(t, k)), fv((r) => hex(stream(r, k))), "= " + from],
-    ["the nibble XOR s, after the pass", asked(i, k) ? "?" : "<strong>" + hex(s.ring[k]) + "</strong>", fv((r) => (asked(i, k) ? "?" : "<strong>" + hex(r.stages[i].ring[k]) + "</strong>"))],
+    // this run's nibble after the pass, and the flipped run's beside it when a bit is flipped
+    ["the nibble XOR s, after the pass", ...[s, f && f.stages[i]].map((r) => (r ? (asked(i, k) ? "?" : "<strong>" + hex(r.ring[k]) + "</strong>") : undefined))],
   ]);
   return html + rowCopy("F", t.forward, k === m - 1 ? t.forward[before[0]] : stream(t, k + 1));
 }
