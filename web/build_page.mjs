@@ -1,11 +1,13 @@
-// Joins the page into one HTML file's shell: the style, the print style and
-// the script's modules (web/page/js/) inlined, each module's imports and
-// exports turned into plain names so that the modules run in a classic script
-// from file://, where ES modules do not load. em++ then inlines the module.
+// Joins the page into one HTML file: the style, the print style, the script's
+// modules (web/page/js/), each module's imports and exports turned into plain
+// names so that the modules run in a classic script from file://, where ES
+// modules do not load, and the module em++ built: its JavaScript, and its
+// wasm compressed (deflate, base64), which web/page/load.js inflates.
 //
-// usage: node web/build_page.mjs web/page OUT_SHELL
+// usage: node web/build_page.mjs web/page MODULE_JS MODULE_WASM OUT_PAGE
 import fs from "node:fs";
 import path from "node:path";
+import zlib from "node:zlib";
 
 // The script's modules in the order they run: a module comes after every
 // module it imports from. A new module is one more name here.
@@ -62,17 +64,28 @@ function compact(script) {
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === path.resolve(new URL(import.meta.url).pathname)) {
-  const [pageDir, out] = process.argv.slice(2);
+  const [pageDir, glue, wasm, out] = process.argv.slice(2);
   try {
-    if (!pageDir || !out) fail("usage: node build_page.mjs PAGE_DIR OUT_SHELL");
-    writeShell(pageDir, out);
+    if (!pageDir || !glue || !wasm || !out) fail("usage: node build_page.mjs PAGE_DIR MODULE_JS MODULE_WASM OUT_PAGE");
+    writePage(pageDir, glue, wasm, out);
   } catch (e) {
     console.error(e instanceof BuildError ? e.message : "build_page: " + e.message);
     process.exit(1);
   }
 }
 
-function writeShell(pageDir, out) {
+// The wasm as the page carries it: deflated at the highest level, in base64.
+export function packedModule(wasm) {
+  return zlib.deflateRawSync(wasm, { level: 9 }).toString("base64");
+}
+
+// A script inlined into the page must not end its element early.
+function inlineScript(name, text) {
+  if (/<\/script/i.test(text)) fail(name + " holds </script, which would end its element in the page");
+  return text;
+}
+
+function writePage(pageDir, gluePath, wasmPath, out) {
   const read = (f) => fs.readFileSync(path.join(pageDir, f), "utf8");
   // The style's comments go too, for the same reason.
   const style = (f) => read(f).replace(/\/\*[\s\S]*?\*\//g, "").split("\n").map((l) => l.trim()).filter(Boolean).join("\n")
@@ -81,9 +94,16 @@ function writeShell(pageDir, out) {
   // The shell's indentation too: every line keeps its newline, and no
   // element of it whose white space counts (pre, textarea) spans lines.
   const html = (text) => text.replace(/^[ \t]+/gm, "");
-  const parts = { NIBRING_PAGE_STYLE: style("style.css"), NIBRING_PAGE_PRINT: style("print.css"), NIBRING_PAGE_SCRIPT: joinScript(path.join(pageDir, "js")) };
-  const shell = html(read("shell.html")).replace(/@(NIBRING_PAGE_\w+)@/g, (whole, name) => (name in parts ? parts[name] : fail("unknown part " + whole)));
-  // Written whole or not at all, so that a failed build leaves no half shell behind.
-  fs.writeFileSync(out + ".part", shell);
+  const parts = {
+    NIBRING_PAGE_STYLE: style("style.css"),
+    NIBRING_PAGE_PRINT: style("print.css"),
+    NIBRING_PAGE_MODULE: packedModule(fs.readFileSync(wasmPath)),
+    NIBRING_PAGE_LOAD: inlineScript("load.js", compact(read("load.js"))),
+    NIBRING_PAGE_SCRIPT: inlineScript("the joined script", joinScript(path.join(pageDir, "js"))),
+    NIBRING_PAGE_GLUE: inlineScript(gluePath, fs.readFileSync(gluePath, "utf8").trim()),
+  };
+  const page = html(read("shell.html")).replace(/@(NIBRING_PAGE_\w+)@/g, (whole, name) => (name in parts ? parts[name] : fail("unknown part " + whole)));
+  // Written whole or not at all, so that a failed build leaves no half page behind.
+  fs.writeFileSync(out + ".part", page);
   fs.renameSync(out + ".part", out);
 }

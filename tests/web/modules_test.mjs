@@ -4,11 +4,13 @@
 //
 // usage: node --test tests/web/modules_test.mjs
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import test from "node:test";
 import vm from "node:vm";
+import zlib from "node:zlib";
 import { fileURLToPath } from "node:url";
 import { MODULES, joinScript } from "../../web/build_page.mjs";
 import { keyLineReading, parseHex, typedLineOf } from "../../web/page/js/bytes.js";
@@ -121,6 +123,35 @@ test("the build refuses modules it cannot join, naming the module and why", () =
     const window = {};
     vm.runInNewContext(joinScript(dir, ["a.js", "b.js"]), { window });
     assert.equal(window.got, 42);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test("the build's page carries the module's wasm deflated, in order after the page's script, and refuses a script that would end its element", () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "nibring-page-"));
+  const build = (glue, wasm) => {
+    fs.writeFileSync(path.join(dir, "m.js"), glue);
+    fs.writeFileSync(path.join(dir, "m.wasm"), wasm);
+    return spawnSync(process.execPath, [path.join(pageDir, "../build_page.mjs"), pageDir, path.join(dir, "m.js"), path.join(dir, "m.wasm"), path.join(dir, "page.html")], { encoding: "utf8" });
+  };
+  try {
+    // Every byte value, and a run long enough for the deflate to matter.
+    const wasm = Buffer.concat([Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]), Buffer.from(Array.from({ length: 4096 }, (_, i) => (i * 37) & 255)), Buffer.alloc(3000, 7)]);
+    const done = build("var Module=Module||{};Module.glue=1;\n", wasm);
+    assert.equal(done.status, 0, done.stderr);
+    const page = fs.readFileSync(path.join(dir, "page.html"), "utf8");
+    const packed = /<script type="application\/octet-stream" id="module-bytes">([A-Za-z0-9+/=]+)<\/script>/.exec(page);
+    assert.ok(packed, "the page has its module's bytes element");
+    assert.deepEqual(zlib.inflateRawSync(Buffer.from(packed[1], "base64")), wasm);
+    assert.ok(packed[1].length < wasm.length, "the bytes are carried compressed: " + packed[1].length + " characters for " + wasm.length + " bytes");
+    // The loader stands before the body, the module's script after the page's, which sets Module up.
+    assert.ok(page.indexOf("window.nibringWasm") < page.indexOf("<body>"));
+    assert.ok(page.indexOf("window.Module = {") < page.indexOf("Module.glue=1"));
+    const refused = build("var s='</script>';\n", wasm);
+    assert.notEqual(refused.status, 0);
+    assert.match(refused.stderr, /^build_page: .*m\.js holds <\/script, which would end its element in the page\n$/);
+    assert.deepEqual(fs.readFileSync(path.join(dir, "page.html"), "utf8"), page, "a refused build leaves the page before it");
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

@@ -396,5 +396,14 @@ function start() {
 }
 
 // The module calls start once it is compiled; other scripts reach the input here.
-window.Module = { onRuntimeInitialized: start };
+// Its wasm was compiled from the page's own bytes while the page was parsed
+// (load.js); the instance is made from that compiled module, asynchronously.
+window.Module = {
+  onRuntimeInitialized: start,
+  instantiateWasm(imports, receive) {
+    window.nibringWasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+      .catch((e) => { $("loading").textContent = "The program's module did not load: " + e.message; });
+    return {};
+  },
+};
 window.nibringPage = { state, currentInput, addView };

@@ -136,17 +136,15 @@ function exportName(fn) {
 
 let compiled = null;
 
-// The page's own module compiled once more, from the bytes the page carries,
-// for every worker: it is posted to them, not shipped again.
+// The page's own compiled module, the one its instance was made from, is
+// posted to every worker: neither compiled nor shipped again.
 async function moduleForWorkers() {
   if (compiled) return compiled;
-  /* global wasmBinaryFile, asmLibraryArg */
-  // The page carries them as a data: URI; fetch decodes it off the main thread.
-  const bytes = await (await fetch(wasmBinaryFile)).arrayBuffer();
+  /* global asmLibraryArg */
   const names = {};
   for (const [key, fn] of Object.entries(asmLibraryArg)) names[key] = fn.name;
   compiled = {
-    module: await WebAssembly.compile(bytes),
+    module: await window.nibringWasm,
     names,
     exports: {
       ctors: exportName(Module.___wasm_call_ctors),
