@@ -1200,4 +1200,42 @@ test("print holds the inputs, every table whole and every stage", async () => {
   await page.close();
 });
 
+// At a pass's turn the step shown is the turn: print holds the walk's row, all
+// of it written, and the rotation's bits before and after, once; at a position
+// the rotation stays off the sheet.
+test("print at a pass's turn holds the walk's row and the turn's bits, once", async () => {
+  const key = "0123456789", line = "Nibbles!";
+  const out = native(stdinOf(key, utf8(line))).bytes;
+  const outs = substitution(ringOf(dumpsOf(out)[1]), tablesOf(out).F).map((st) => st.out);
+  const m = outs.length;
+  const turned = rotateRight(outs);
+  const pairs = (v) => v.toString(2).padStart(4, "0").replace(/^(..)/, "$1 ");
+  const printed = async (step) => {
+    const page = await openPage("#key=" + key + "&line=" + line + "&step=" + step);
+    await page.evaluate(() => window.dispatchEvent(new Event("beforeprint")));
+    await page.emulateMediaType("print");
+    const shown = await page.evaluate(() => {
+      const visible = (e) => e && getComputedStyle(e).display !== "none" && e.offsetParent !== null;
+      return {
+        row: Array.from(document.querySelectorAll("#walk .walkrow .v")).filter(visible).map((v) => v.textContent),
+        rot: Array.from(document.querySelectorAll("#rotation .rot")).filter(visible).map((r) => Array.from(r.querySelectorAll(".bits"), (b) => b.textContent.trim().replace(/^(..)/, "$1 "))),
+        button: visible(document.getElementById("turn")),
+        text: document.body.innerText,
+      };
+    });
+    await page.close();
+    return shown;
+  };
+  const atTurn = await printed(stepOf(m, { phase: "turn", stage: 2 }));
+  check(JSON.stringify(atTurn.row) === JSON.stringify(outs.map((v) => v.toString(16))), "the walk's row at the turn: " + atTurn.row.join(" "));
+  const wanted = Array.from({ length: m }, (_, j) => [pairs(outs[m - 1 - j]), pairs(turned[m - 1 - j])]);
+  check(JSON.stringify(atTurn.rot) === JSON.stringify(wanted), "the turn's bits, highest position first: " + JSON.stringify(atTurn.rot));
+  check(!atTurn.button, "the turn's button is left out of print");
+  for (const once of ["now the whole ring turns right by 2 bits, and that is stage 2's text", "The 2-bit right rotation"]) {
+    check(atTurn.text.split(once).length === 2, "printed once at the turn: " + once + ", " + (atTurn.text.split(once).length - 1) + " times");
+  }
+  const atPosition = await printed(stepOf(m, { phase: "position", stage: 2, k: 5 }));
+  check(atPosition.rot.length === 0 && !atPosition.text.includes("The 2-bit right rotation"), "the rotation is off the sheet at a position: " + atPosition.rot.length + " rows");
+});
+
 await runTests(browser, tests);

@@ -170,7 +170,8 @@ function drawWalk(t, i) {
     (j) => '<span class="cell"><span class="v"></span><span class="pos">' + j + "</span></span>",
     (cell, j) => { setClass(cell, drawn.cells[j][0]); setText(cell.firstChild, drawn.cells[j][1]); });
   detail.innerHTML = drawn.detail;
-  box.classList.toggle("on", k !== null);
+  // On, for print too, at a position and at the turn, which the row shows whole.
+  box.classList.toggle("on", k !== null || state.phase === "turn");
 }
 
 addView({
