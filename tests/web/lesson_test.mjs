@@ -113,6 +113,10 @@ test("at a pass's turn step predict asks the nibble after the turn, across the s
     check(said === "Not quite: the answer is " + answer.toString(16) + ". The bits " + bits(answer) + " = " + answer.toString(16) + ".", where + ": " + said);
     check((await text(page, "#score")) === "Score for this visit: 0 of 1 right.", where + ": " + (await text(page, "#score")));
     check(await seen(page, "#walk"), where + ": the step is back once answered");
+    // The turn just predicted is shown once answered: its bits after the turn at the position asked.
+    check(await seen(page, "#rotation"), where + ": the rotation is shown once answered");
+    const rows = await page.$$eval("#rotation .rot", (rs) => rs.map((r) => r.querySelector(".bits:last-of-type").textContent));
+    check(rows[m - 1 - (stage === 2 ? m - 1 : 0)] === answer.toString(2).padStart(4, "0"), where + ": the rotation's row " + rows[m - 1 - (stage === 2 ? m - 1 : 0)]);
     await page.close();
   }
   // Play from the inverse pass's stage stops at its turn, where the question waits.

@@ -66,6 +66,8 @@ function drawQuestion() {
   // The step's own views keep the answer out of sight while it is asked.
   for (const kind of KIND_NAMES) $("stages").classList.toggle("asking-" + kind, asking && q.kind === kind);
   document.body.classList.toggle("asking-draw", asking && q.kind === "draw");
+  // At a pass's turn with nothing waiting, the turn itself is shown, the pass being done.
+  $("stages").classList.toggle("turn-open", state.phase === "turn" && !asking);
   // The transcript holds every stage and the cycle: it waits too.
   document.body.classList.toggle("asking", asking);
   $("training-answer-row").hidden = !asking;
