@@ -1151,6 +1151,7 @@ test("predict: the result stays hidden until the learner types it, and the score
   check((await said()).startsWith("Right: "), "a right answer: " + (await said()));
   check((await score()) === "Score for this visit: 1 of 2 right.", "the score after a right answer: " + (await score()));
   check(await page.$eval("#training-answer-row", (e) => e.hidden), "no answer field once the position is answered");
+  check(await page.$eval("#training-answer", (e) => e.offsetParent === null), "and it is out of sight");
   await click(page, "#predict");
   check(await page.$eval("#ring", (e) => e.offsetParent !== null), "the result shows again once predict is off");
   await page.close();

@@ -322,7 +322,63 @@ test("projector mode: larger type and no transcript, kept in the link", async ()
   for (const p of [page, again]) await p.close();
 });
 
+// Read from across a room, the controls grow with the type: every button, field,
+// choice and box a teacher uses on the stages, none left at the browser's size.
+test("projector mode enlarges the controls with the type", async () => {
+  const page = await openPage("#key=0123456789&line=Nibbles!&step=51");
+  const sizes = (ids) => page.evaluate((ids) => Object.fromEntries(ids.map((id) => {
+    const e = document.querySelector(id);
+    const r = e.getBoundingClientRect();
+    return [id, { font: parseFloat(getComputedStyle(e).fontSize), height: r.height }];
+  })), ids);
+  // The stages' controls at the turn's step, then Predict's while its question waits.
+  const stages = ["#step-on", "#play", "#view", "#predict", "#flip-what", "#flip-bit", "#turn", "#key"];
+  const predict = ["#training-kind", "#training-answer", "#training-check", "#training-hint"];
+  const plain = await sizes(stages);
+  await click(page, "#predict");
+  Object.assign(plain, await sizes(predict));
+  await click(page, "#projector");
+  const large = await sizes(predict);
+  await click(page, "#predict");
+  Object.assign(large, await sizes(stages));
+  for (const id of [...stages, ...predict]) {
+    check(plain[id].height > 0, id + " is shown");
+    check(large[id].font >= 1.4 * plain[id].font && large[id].height >= 1.4 * plain[id].height,
+      id + " in projector mode: " + JSON.stringify(large[id]) + " against " + JSON.stringify(plain[id]));
+  }
+  await page.close();
+});
+
 // ---- either direction --------------------------------------------------------------
+
+// What the page takes away is out of sight, not only marked hidden: the other
+// direction's text fields, and Predict's answer field once the question is answered.
+test("each direction shows only its own text fields, and an answered question no answer field", async () => {
+  const seen = (page, selector) => page.$eval(selector, (e) => e.offsetParent !== null);
+  const answerRight = async (page) => {
+    const q = await text(page, "#training-question strong");
+    check(q.startsWith("The 2-bit turn (right"), "the turn's question: " + q);
+    const { F, rings } = runValues("0123456789", "Nibbles!");
+    const outs = substitution(rings[1], F).map((st) => st.out);
+    await page.type("#training-answer", rotateRight(outs)[outs.length - 1].toString(16));
+    await page.keyboard.press("Enter");
+  };
+  // the link, what the learner does, the fields in sight, the fields out of sight
+  const cases = [
+    ["#key=0123456789&line=Nibbles!", null, ["#line", "#hex"], ["#cipher"]],
+    ["#key=0123456789&line=Nibbles!", (page) => click(page, "#dir-decrypt"), ["#cipher"], ["#line", "#hex"]],
+    ["#lesson=decrypt", null, ["#cipher"], ["#line", "#hex"]],
+    ["#key=0123456789&line=Nibbles!&step=51", (page) => click(page, "#predict"), ["#training-answer", "#training-check"], []],
+    ["#key=0123456789&line=Nibbles!&step=51", async (page) => { await click(page, "#predict"); await answerRight(page); }, ["#training-next"], ["#training-answer", "#training-check", "#training-hint"]],
+  ];
+  for (const [link, act, shown, away] of cases) {
+    const page = await openPage(link);
+    if (act) await act(page);
+    for (const id of shown) check(await seen(page, id), link + ": " + id + " is in sight");
+    for (const id of away) check(!(await seen(page, id)), link + ": " + id + " is out of sight");
+    await page.close();
+  }
+});
 
 const stageBytes = (page) => page.$$eval("#stage-bytes .b", (bs) => bs.map((b) => parseInt(b.textContent, 16)));
 const atStage = async (page, link, stage) => {
