@@ -127,6 +127,8 @@ test("at a pass's turn step predict asks the nibble after the turn, across the s
   const counter = await text(page, "#counter");
   check(counter === "step " + stepOf(m, { phase: "turn", stage: 7 }) + " of " + placesOf(m).length, "Play waits at the turn: " + counter);
   check((await text(page, "#training-question strong")) === cases[1][1], "the turn's question: " + (await text(page, "#training-question strong")));
+  // By ear too: Play says why it stopped.
+  check((await text(page, "#announce")) === "Play waits for your answer to Predict's question: " + cases[1][1], "the announcement: " + (await text(page, "#announce")));
   await page.type("#training-answer", cases[1][3].toString(16));
   await page.keyboard.press("Enter");
   check((await text(page, "#training-said")).startsWith("Right: "), await text(page, "#training-said"));

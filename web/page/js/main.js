@@ -232,7 +232,11 @@ function play() {
   $("play").textContent = "❚❚ Pause";
   $("play").setAttribute("aria-pressed", "true");
   const tick = () => {
-    if (state.waiting) { stopPlay(); return; }
+    if (state.waiting) {
+      stopPlay();
+      $("announce").textContent = "Play waits for your answer to Predict's question: " + state.asking.ask;
+      return;
+    }
     if (state.at >= state.places.length - 1) { stopPlay(true); return; }
     moveTo(state.at + 1);
     // The turn is held longer, so that its motion can be followed.
