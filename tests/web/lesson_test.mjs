@@ -158,6 +158,8 @@ test("while a question waits, the transcript's lines that give its answer are ou
     const visible = () => page.evaluate(() => document.body.innerText);
     check(!(await visible()).includes(giveaway.trim()), kind + ": the transcript shows " + JSON.stringify(giveaway) + " while asked");
     check((await text(page, "#training-question")).includes("The transcript waits for your answer: it shows every stage."), kind + ": the question says why the transcript is away");
+    const heading = await page.$eval("#transcript-title", (h) => getComputedStyle(h, "::after").content);
+    check(heading === JSON.stringify(" (waits for your answer to Predict's question)"), kind + ": and so does the pane's heading: " + heading);
     await page.type("#training-answer", answer.toString(16));
     await page.keyboard.press("Enter");
     check((await text(page, "#training-said")).startsWith("Right: "), kind + ": " + (await text(page, "#training-said")));
