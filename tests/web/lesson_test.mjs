@@ -119,6 +119,20 @@ test("at a pass's turn step predict asks the nibble after the turn, across the s
     check(rows[m - 1 - (stage === 2 ? m - 1 : 0)] === answer.toString(2).padStart(4, "0"), where + ": the rotation's row " + rows[m - 1 - (stage === 2 ? m - 1 : 0)]);
     await page.close();
   }
+  // Mixed, the seam's own position asks another kind, so that the turn's step asks the turn.
+  {
+    const page = await openPage("#key=" + key + "&line=" + line + "&step=" + stepOf(m, { phase: "position", stage: 2, k: m - 1 }));
+    await click(page, "#predict");
+    const ask = await text(page, "#training-question strong");
+    const st = substitution(rings[1], F)[m - 1];
+    const answers = { ["Position " + (m - 1) + " of pass 1: what is the sum (r + (l XOR x)) mod 16?"]: st.index, ["Position " + (m - 1) + " of pass 1: which nibble does the step write?"]: st.out };
+    check(ask in answers, "the seam's position asks the sum or the entry: " + ask);
+    await page.type("#training-answer", answers[ask].toString(16));
+    await page.keyboard.press("Enter");
+    await click(page, "#step-on");
+    check((await text(page, "#training-question strong")) === cases[0][1], "then the turn's step asks the turn: " + (await text(page, "#training-question strong")));
+    await page.close();
+  }
   // Play from the inverse pass's stage stops at its turn, where the question waits.
   const page = await openPage("#key=" + key + "&line=" + line + "&step=" + stepOf(m, { phase: "stage", stage: 7 }));
   await click(page, "#predict");

@@ -21,9 +21,12 @@ const questionKey = (q) => q.kind + ":" + (q.place.draw !== undefined ? q.place.
 const kindsChosen = () => (training.kind === "mixed" ? KIND_NAMES : [training.kind]);
 
 // The kind asked at a place: the one chosen, or with mixed one of those that
-// fit there, the same one each time the place comes back.
+// fit there, the same one each time the place comes back; mixed, the position
+// the seam feeds leaves the turn to the turn's own step.
 function kindAt(t, place) {
-  const fits = kindsAt(t, place).filter((k) => kindsChosen().includes(k));
+  const seam = turnStepPlace(t, place.stage);
+  const turnLater = training.kind === "mixed" && seam !== null && seam.k === place.k;
+  const fits = kindsAt(t, place).filter((k) => kindsChosen().includes(k) && !(turnLater && k === "turn"));
   if (!fits.length) return null;
   return fits[(place.stage * 7 + place.k * 13) % fits.length];
 }
