@@ -10,15 +10,11 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { pathToFileURL } from "node:url";
 import { check, launchBrowser, runTests } from "./harness.mjs";
+import { pageOpener, pageUrlOf, testArgs, whenReady } from "./page_helpers.mjs";
 
-const args = Object.fromEntries(
-  process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
-for (const need of ["page", "native", "tool"]) {
-  if (!args[need]) { console.error("missing --" + need); process.exit(2); }
-}
-const pageUrl = pathToFileURL(path.resolve(args.page)).href;
+const args = testArgs(["page", "native", "tool"]);
+const pageUrl = pageUrlOf(args.page);
 
 // The window's floor and size, from the program's definition of the key read.
 const FLOOR = 0x183bbbabffn;
@@ -63,14 +59,11 @@ const partStart = (k, n) => (WINDOW * (k - 1n)) / n;
 
 const browser = await launchBrowser();
 
+// The browser's own viewport, the search's view in place.
+const opener = pageOpener(browser, pageUrl, { viewport: null });
 async function openPage(hash) {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(String(e)));
-  await page.goto(pageUrl + (hash || ""));
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1", { timeout: 20000 });
+  const page = await opener(hash || "");
   await page.waitForSelector("#search-start");
-  page.errors = errors;
   return page;
 }
 
@@ -335,7 +328,7 @@ test("the page's own run gives the pair, and the search marks its key", async ()
   for (const [key, line] of [["0x1234567", "attack at dawn"], ["183BBBABFE", "seam"]]) {
     await setField(page, "key", key);
     await setField(page, "line", line);
-    await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+    await whenReady(page);
     await setField(page, "search-pairs", "");
     await page.click("#search-add-run");
     const entered = /key entered is ([0-9A-F]{10})/.exec(transcript(key, line).toString("latin1"))[1];
