@@ -391,6 +391,8 @@ function start() {
   }
   recompute(true);
   $("loading").textContent = "Ready.";
+  // The views are shown once drawn, whole: the page never lays out nor shows a part of them.
+  document.documentElement.classList.remove("loading");
   // Milliseconds from navigation to the first complete view, for the benchmark.
   document.documentElement.dataset.readyMs = performance.now().toFixed(1);
   document.documentElement.dataset.ready = "1";
