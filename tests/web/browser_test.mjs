@@ -126,7 +126,7 @@ async function openPage(fragment = "") {
   page.on("request", (r) => requests.push(r.url()));
   page.on("pageerror", (e) => errors.push(String(e)));
   await page.goto(pageUrl + fragment);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1", { timeout: 20000 });
+  await page.waitForFunction(() => document.documentElement.dataset.drawn === "1", { timeout: 20000 });
   page.requests = requests;
   page.errors = errors;
   return page;
@@ -174,7 +174,7 @@ async function setFields(page, pairs) {
     return document.documentElement.dataset.computed !== before;
   }), pairs);
   if (!done) {
-    await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+    await page.waitForFunction(() => document.documentElement.dataset.drawn === "1");
     throw new Failure("the page did not recompute for " + JSON.stringify(pairs));
   }
 }
@@ -927,7 +927,7 @@ test("no sideways scrolling from 320 px up and nothing clipped from 1024 to 1920
     await page.setViewport({ width, height: 900 });
     for (const fragment of states) {
       await page.goto(pageUrl + fragment);
-      await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+      await page.waitForFunction(() => document.documentElement.dataset.drawn === "1");
       await scrollThrough(page);
       const bad = await overflow(page);
       check(bad.length === 0, width + " px, " + fragment.slice(0, 50) + ": " + bad.join("; "));

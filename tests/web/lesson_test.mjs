@@ -202,7 +202,7 @@ test("each lesson is one line of the list, and its link opens the view it is abo
   }
   const open = async (line) => {
     await click(page, '#lesson-list a[href="' + list.find((l) => l.line === line).href + '"]');
-    await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+    await page.waitForFunction(() => document.documentElement.dataset.drawn === "1");
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     check((await text(page, "#lesson-now")) === "Lesson: " + line + ".", line + ": " + (await text(page, "#lesson-now")));
   };
@@ -262,7 +262,7 @@ const stageBytes = (page) => page.$$eval("#stage-bytes .b", (bs) => bs.map((b) =
 const atStage = async (page, link, stage) => {
   await page.goto("about:blank");
   await page.goto(link.replace(/&(stage|step|nibble)=\d+/g, "") + "&stage=" + stage);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+  await page.waitForFunction(() => document.documentElement.dataset.drawn === "1");
 };
 const fromRing = (ring) => ring.filter((_, k) => k % 2 === 0).map((lo, i) => lo | (ring[2 * i + 1] << 4));
 
@@ -377,7 +377,7 @@ test("the rotation's crossing and seam marks and the stream values are said in w
     check(row === wanted, "row " + k + ": " + row + " / " + wanted);
   }
   await page.goto(page.url().replace(/#.*/, "#key=" + key + "&line=" + line + "&stage=1"));
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+  await page.waitForFunction(() => document.documentElement.dataset.drawn === "1");
   await show(page, "#stream");
   const cells = await page.$$eval("#stream .cell .sr", (ss) => ss.map((e) => e.textContent));
   const stream = streamOf(rings[0], F);

@@ -15,7 +15,7 @@ export function pageOpener(browser, pageUrl) {
     page.on("pageerror", (e) => errors.push(String(e)));
     await page.setViewport({ width, height: 900 });
     await page.goto(pageUrl + fragment);
-    await page.waitForFunction(() => document.documentElement.dataset.ready === "1", { timeout: 20000 });
+    await page.waitForFunction(() => document.documentElement.dataset.drawn === "1", { timeout: 20000 });
     page.requests = requests;
     page.errors = errors;
     return page;

@@ -68,7 +68,7 @@ async function openPage(hash) {
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   await page.goto(pageUrl + (hash || ""));
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1", { timeout: 20000 });
+  await page.waitForFunction(() => document.documentElement.dataset.drawn === "1", { timeout: 20000 });
   await page.waitForSelector("#search-start");
   page.errors = errors;
   return page;
@@ -314,7 +314,7 @@ test("the page's own run gives the pair, and the search marks its key", async ()
   for (const [key, line] of [["0x1234567", "attack at dawn"], ["183BBBABFE", "seam"]]) {
     await setField(page, "key", key);
     await setField(page, "line", line);
-    await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+    await page.waitForFunction(() => document.documentElement.dataset.drawn === "1");
     await setField(page, "search-pairs", "");
     await page.click("#search-add-run");
     const entered = /key entered is ([0-9A-F]{10})/.exec(transcript(key, line).toString("latin1"))[1];

@@ -41,7 +41,7 @@ async function openPage() {
   await page.goto(pageUrl, { timeout: 0 });
   // No time limit of its own: a loaded machine is slow, not wrong; ctest's
   // timeout bounds the whole test.
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1", { timeout: 0 });
+  await page.waitForFunction(() => document.documentElement.dataset.drawn === "1", { timeout: 0 });
   page.errors = errors;
   return page;
 }
@@ -50,7 +50,7 @@ async function openPage() {
 async function type(page, id, value) {
   await page.$eval("#" + id, (e) => { e.value = ""; });
   await page.type("#" + id, value);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1", { timeout: 0 });
+  await page.waitForFunction(() => document.documentElement.dataset.drawn === "1", { timeout: 0 });
 }
 
 // Clicks the button with that label and returns the sheet that opens: the

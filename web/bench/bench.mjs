@@ -61,7 +61,7 @@ async function open(file, fragment = "", height = 900, throttle = 1) {
   const cdp = await page.createCDPSession();
   await cdp.send("Emulation.setCPUThrottlingRate", { rate: throttle });
   await page.goto(pathToFileURL(path.resolve(file)).href + fragment);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+  await page.waitForFunction(() => document.documentElement.dataset.ready === "1" && !document.querySelector(".held"));
   return page;
 }
 

@@ -48,7 +48,7 @@ function nativeRate(part, kernel, threads) {
 async function inPage(part, workers) {
   const page = await browser.newPage();
   await page.goto(url + "#pair=" + PAIR + "&part=" + part);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+  await page.waitForFunction(() => document.documentElement.dataset.ready === "1" && !document.querySelector(".held"));
   await page.$eval("#search-workers", (e, w) => { e.value = w; }, String(workers));
   // The longest gap between two frames while the search runs: the main thread's longest block.
   await page.evaluate(() => {
@@ -111,7 +111,7 @@ async function readyMs(file) {
     const cdp = await page.createCDPSession();
     await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
     await page.goto(pathToFileURL(path.resolve(file)).href);
-    await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+    await page.waitForFunction(() => document.documentElement.dataset.ready === "1" && !document.querySelector(".held"));
     ready.push(await page.$eval("html", (h) => Number(h.dataset.readyMs)));
     await page.close();
   }

@@ -627,7 +627,8 @@ function mount() {
   });
   ui.known.value = link.known;
   [ui.partK.value, ui.partN.value] = link.part.map(String);
-  const w = windowOf(link.known, link.part[0], link.part[1]);
+  // The whole window needs no check (and the page's start no call of the module for it).
+  const w = link.known === "" && link.part[1] === 1 ? {} : windowOf(link.known, link.part[0], link.part[1]);
   if (w.error) state.linkNotes.push("The link's known=" + link.known + " and part=" + link.part.join("/") + " are not taken together: " + w.error);
   if (link.run) setTimeout(startSearch, 0);
 }
