@@ -53,22 +53,26 @@ function drawView(view, changes) {
 }
 
 // The page's start draws the views of its first screen only: the views
-// below it at the page's top are drawn right after, one a task, while their
-// sections stay hidden, from the eye and from the accessibility tree, until
-// every view in them is drawn.
-const LATER = ["schedule", "stage", "walk", "rotation", "stream", "text ring", "flip", "print"];
+// below it at the page's top are drawn right after, a section a task (each
+// task's own layout comes after it in one frame), while their sections stay
+// hidden, from the eye and from the accessibility tree, until every view in
+// them is drawn.
+const LATER_BY_SECTION = [["schedule"], ["stage", "walk", "rotation", "stream", "text ring", "flip", "print"]];
+const LATER = LATER_BY_SECTION.flat();
 const HELD = ["schedule", "stages"];
 let firstDraw = false;
 let held = false;
 
-function drawLater() {
-  const view = views.find((v) => LATER.includes(v.name) && pending[v.name]);
-  if (!view) { heldDrawn(); return; }
-  const wait = pending[view.name];
-  delete pending[view.name];
-  wait.settled = true;
-  view.draw(wait);
-  setTimeout(drawLater, 0);
+function drawLater(section = 0) {
+  if (section >= LATER_BY_SECTION.length) { heldDrawn(); return; }
+  for (const view of views) {
+    const wait = pending[view.name];
+    if (!wait || !LATER_BY_SECTION[section].includes(view.name)) continue;
+    delete pending[view.name];
+    wait.settled = true;
+    view.draw(wait);
+  }
+  setTimeout(() => drawLater(section + 1), 0);
 }
 
 function heldDrawn() {
