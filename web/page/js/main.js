@@ -55,8 +55,9 @@ function drawView(view, changes) {
 // The page's start draws the views of its first screen only: the views
 // below it at the page's top are drawn right after, a section a task (each
 // task's own layout comes after it in one frame), while their sections stay
-// hidden, from the eye and from the accessibility tree, until every view in
-// them is drawn.
+// out of layout (display: none: the first frame lays out the first screen
+// alone), unseen and out of the accessibility tree, until every view in them
+// is drawn.
 const LATER_BY_SECTION = [["schedule"], ["stage", "walk", "rotation", "stream", "text ring", "flip", "print"]];
 const LATER = LATER_BY_SECTION.flat();
 const HELD = ["schedule", "stages"];
