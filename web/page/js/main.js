@@ -60,7 +60,9 @@ function drawView(view, changes) {
 // is drawn.
 const LATER_BY_SECTION = [["schedule"], ["stage", "walk", "rotation", "stream", "text ring", "flip", "print"]];
 const LATER = LATER_BY_SECTION.flat();
-const HELD = ["schedule", "stages"];
+// The search and the words, far below every view, wait with them: no view of theirs is drawn
+// later, but the first frame need not lay them out.
+const HELD = ["schedule", "stages", "search", "glossary"];
 let firstDraw = false;
 let held = false;
 
