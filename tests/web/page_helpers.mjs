@@ -19,9 +19,9 @@ export function testArgs(need) {
 
 export const pageUrlOf = (file) => pathToFileURL(path.resolve(file)).href;
 
-// Waits for the page's mark of a finished start or recompute: puppeteer's own time limit, or timeout
-// milliseconds (0: as long as the test may run).
-export const whenReady = (page, timeout) => page.waitForFunction(() => document.documentElement.dataset.ready === "1", timeout === undefined ? {} : { timeout });
+// Waits for the page's start to have drawn every view (its last mark, after the ready mark's first
+// screen): puppeteer's own time limit, or timeout milliseconds (0: as long as the test may run).
+export const whenReady = (page, timeout) => page.waitForFunction(() => document.documentElement.dataset.drawn === "1", timeout === undefined ? {} : { timeout });
 
 // Opens the page at a fragment, with its requests and errors kept. viewport:
 // the size a page opens at (its width may be given to each page), or null for

@@ -6,7 +6,8 @@
 // throttled four times, as on a school laptop; and one whole run in the
 // module against the same run native and in process.
 //
-// usage: node web/bench/bench.mjs NATIVE_TIMER PAGE [BASELINE_PAGE]   (see web/bench/run.sh)
+// usage: [READY_ONLY=1] node web/bench/bench.mjs NATIVE_TIMER PAGE [BASELINE_PAGE]   (see web/bench/run.sh)
+// READY_ONLY=1 measures the page's start alone.
 //
 // With a baseline page the two are measured in turn, A B A B, in one browser,
 // so that a change of the machine's load falls on both alike; every round
@@ -61,18 +62,41 @@ async function open(file, fragment = "", height = 900, throttle = 1) {
   const cdp = await page.createCDPSession();
   await cdp.send("Emulation.setCPUThrottlingRate", { rate: throttle });
   await page.goto(pathToFileURL(path.resolve(file)).href + fragment);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+  await page.waitForFunction(() => document.documentElement.dataset.ready === "1" && !document.querySelector(".held"));
   return page;
 }
 
+// The ready mark, the first frame painted after it and every view drawn (a
+// page that draws them all before its mark: the mark), ms from navigation.
+function watchStart() {
+  const now = () => performance.now();
+  new MutationObserver(() => {
+    const d = document.documentElement.dataset;
+    if (d.ready === "1" && !window.benchReady) {
+      window.benchReady = true;
+      requestAnimationFrame(() => setTimeout(() => { window.benchPainted = now(); }, 0));
+    }
+    if (d.ready === "1" && !window.benchDrawn && !document.querySelector(".held")) window.benchDrawn = now();
+  }).observe(document, { attributes: true, subtree: true, attributeFilter: ["data-ready", "data-drawn", "class"] });
+}
+
 async function readyMs(file, throttle) {
-  const ready = [];
+  const ready = [], painted = [], drawn = [];
   for (let i = 0; i < LOADS; ++i) {
-    const page = await open(file, "", 900, throttle);
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 900 });
+    const cdp = await page.createCDPSession();
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: throttle });
+    await page.evaluateOnNewDocument(watchStart);
+    await page.goto(pathToFileURL(path.resolve(file)).href);
+    await page.waitForFunction(() => window.benchPainted && window.benchDrawn);
     ready.push(await page.$eval("html", (h) => Number(h.dataset.readyMs)));
+    painted.push(await page.evaluate(() => window.benchPainted));
+    drawn.push(await page.evaluate(() => window.benchDrawn));
     await page.close();
   }
-  return median(ready);
+  const ms = (xs) => median(xs).toFixed(1);
+  return ms(ready) + " ms (first frame after it " + ms(painted) + " ms, every view drawn " + ms(drawn) + " ms)";
 }
 
 // One kind of action, repeated: from the event to the page redrawn with its
@@ -118,8 +142,8 @@ await readyMs(pagePath, 1); // the first loads also start the browser's own work
 for (let round = 1; round <= ROUNDS; ++round) {
   for (const [name, file] of pages) {
     for (const throttle of [1, 4]) {
-      console.log(name + ", round " + round + ", CPU " + throttle + "x (load " + load() + "): ready " + f(await readyMs(file, throttle)) + " ms (median of " + LOADS + ")");
-      for (const state of states) {
+      console.log(name + ", round " + round + ", CPU " + throttle + "x (load " + load() + "): ready " + (await readyMs(file, throttle)) + ", medians of " + LOADS);
+      for (const state of process.env.READY_ONLY ? [] : states) {
         const { edit, step } = await measureState(file, state, throttle);
         console.log("  " + state.name + " (load " + load() + "): edit " + f(edit[0]) + " ms, painted " + f(edit[1]) + " ms; step " + f(step[0]) + " ms, painted " + f(step[1]) + " ms");
       }
@@ -128,7 +152,7 @@ for (let round = 1; round <= ROUNDS; ++round) {
 }
 
 const page = await open(pagePath);
-for (const [name, input] of Object.entries(inputs)) {
+for (const [name, input] of Object.entries(process.env.READY_ONLY ? {} : inputs)) {
   const moduleUs = await page.evaluate((input, runs) => {
     const bytes = new TextEncoder().encode(input);
     const at = Module._malloc(bytes.length);

@@ -16,7 +16,7 @@ const browser = await puppeteer.launch({
 const tab = await browser.newPage();
 await tab.setViewport({ width: Number(width), height: 1500 });
 await tab.goto(pathToFileURL(path.resolve(page)).href + fragment);
-await tab.waitForFunction(() => document.documentElement.dataset.ready === "1");
+await tab.waitForFunction(() => document.documentElement.dataset.ready === "1" && !document.querySelector(".held"));
 // Scrolled, not clipped, so that the transcript stands beside the stages where the width allows.
 await tab.$eval("#stages", (e) => window.scrollTo(0, e.getBoundingClientRect().top + scrollY - 8));
 await tab.screenshot({ path: out });

@@ -51,7 +51,7 @@ function nativeRate(part, kernel, threads) {
 async function inPage(part, workers, file = pagePath) {
   const page = await browser.newPage();
   await page.goto(pathToFileURL(path.resolve(file)).href + "#pair=" + PAIR + "&part=" + part);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+  await page.waitForFunction(() => document.documentElement.dataset.ready === "1" && !document.querySelector(".held"));
   await page.$eval("#search-workers", (e, w) => { e.value = w; }, String(workers));
   // The longest gap between two frames while the search runs: the main thread's longest block.
   await page.evaluate(() => {

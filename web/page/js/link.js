@@ -2,7 +2,7 @@
 // is read strictly; each one not taken as it stands is named in a note.
 import { parseHex, typedLineOf } from "./bytes.js";
 import { projectorOf, withLesson } from "./lessons.js";
-import { encoder, hex2, hexOf, quote } from "./util.js";
+import { encoder, grouped, hex2, hexOf, quote } from "./util.js";
 
 const NAMES = ["lesson", "projector", "key", "line", "hex", "cipher", "step", "stage", "nibble", "view", "flip"];
 // A count as a link writes it: decimal digits, no sign, no leading zero, no exponent.
@@ -116,7 +116,7 @@ export function placeOfLink(place, places, ringSize) {
   if (place.step !== undefined) {
     const n = COUNT.test(place.step) ? Number(place.step) : NaN;
     if (n >= 1 && n <= places.length) return { wish: places[n - 1] };
-    return { wish: null, note: "The link's step=" + place.step + " is no step of this run (1 to " + places.length.toLocaleString("en") + "): the page shows stage 0." };
+    return { wish: null, note: "The link's step=" + place.step + " is no step of this run (1 to " + grouped(places.length) + "): the page shows stage 0." };
   }
   const stage = place.stage === undefined ? 0 : place.stage;
   if (place.nibble === undefined) return { wish: { phase: "stage", stage, k: null, draw: null } };

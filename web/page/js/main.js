@@ -25,17 +25,64 @@ const near = typeof IntersectionObserver === "function" ? new IntersectionObserv
   }
 }, { rootMargin: "300px 0px" }) : null;
 
+function putOff(view, changes) {
+  const wait = pending[view.name] || (pending[view.name] = new Set());
+  for (const c of changes) wait.add(c);
+}
+
 function drawView(view, changes) {
   if (!view.draw) return;
+  if (firstDraw && LATER.includes(view.name)) { putOff(view, changes); return; }
   if (view.element && skipped[view.element]) {
-    const wait = pending[view.name] || (pending[view.name] = new Set());
-    for (const c of changes) wait.add(c);
+    putOff(view, changes);
     if (view.away) view.away(changes);
     drawSoon();
     return;
   }
+  // What the view missed while it waited is drawn with this change.
+  const wait = pending[view.name];
   delete pending[view.name];
-  view.draw(changes);
+  if (wait) {
+    for (const c of changes) wait.add(c);
+    wait.settled = changes.settled;
+    view.draw(wait);
+  } else {
+    view.draw(changes);
+  }
+  heldDrawn();
+}
+
+// The page's start draws the views of its first screen only: the views
+// below it at the page's top are drawn right after, a section a task (each
+// task's own layout comes after it in one frame), while their sections stay
+// out of layout (display: none: the first frame lays out the first screen
+// alone), unseen and out of the accessibility tree, until every view in them
+// is drawn.
+const LATER_BY_SECTION = [["schedule"], ["stage", "walk", "rotation", "stream", "text ring", "flip", "print"]];
+const LATER = LATER_BY_SECTION.flat();
+// The search and the words, far below every view, wait with them: no view of theirs is drawn
+// later, but the first frame need not lay them out.
+const HELD = ["schedule", "stages", "search", "glossary"];
+let firstDraw = false;
+let held = false;
+
+function drawLater(section = 0) {
+  if (section >= LATER_BY_SECTION.length) { heldDrawn(); return; }
+  for (const view of views) {
+    const wait = pending[view.name];
+    if (!wait || !LATER_BY_SECTION[section].includes(view.name)) continue;
+    delete pending[view.name];
+    wait.settled = true;
+    view.draw(wait);
+  }
+  setTimeout(() => drawLater(section + 1), 0);
+}
+
+function heldDrawn() {
+  if (!held || firstDraw || LATER.some((name) => pending[name])) return;
+  held = false;
+  for (const id of HELD) $(id).classList.remove("held");
+  document.documentElement.dataset.drawn = "1";
 }
 
 // Tells every view what changed; settled: the change came from a link, a
@@ -63,6 +110,7 @@ function drawPending() {
     const wait = pending[view.name];
     if (wait) { delete pending[view.name]; wait.settled = true; view.draw(wait); }
   }
+  heldDrawn();
 }
 
 function drawPendingOf(element) {
@@ -70,6 +118,7 @@ function drawPendingOf(element) {
     const wait = pending[view.name];
     if (view.element === element && wait) { delete pending[view.name]; wait.settled = true; view.draw(wait); }
   }
+  heldDrawn();
 }
 
 function watch(view) {
@@ -392,9 +441,17 @@ function start() {
     if (view.mount) view.mount(page);
     if (view.element) watch(view);
   }
+  // A lesson brings its view into sight at once, so its page is drawn whole.
+  firstDraw = held = !state.lesson;
+  if (held) for (const id of HELD) $(id).classList.add("held");
   recompute(true);
+  firstDraw = false;
   $("loading").textContent = "Ready.";
-  // Milliseconds from navigation to the first complete view, for the benchmark.
+  // The views are shown once drawn, whole: the page never lays out nor shows a part of them.
+  document.documentElement.classList.remove("loading");
+  if (held) setTimeout(drawLater, 0);
+  else document.documentElement.dataset.drawn = "1";
+  // Milliseconds from navigation to the first screen's views drawn, for the benchmark.
   document.documentElement.dataset.readyMs = performance.now().toFixed(1);
   document.documentElement.dataset.ready = "1";
 }

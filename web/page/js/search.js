@@ -4,7 +4,7 @@
 // a second, and judges every key a worker reports by the program's own
 // schedule and cipher in its own module before it is listed.
 import { addView, currentInput, state } from "./state.js";
-import { $, el } from "./util.js";
+import { $, el, grouped } from "./util.js";
 
 const WINDOW_KEYS = 2 ** 40;
 const FIRST_CALL = 2 ** 16; // the first call runs before the engine has tiered up
@@ -345,11 +345,6 @@ let searchKey = "";      // what the running search was made from
 const trueKeys = new Map(); // key entered -> where the page knows it from
 let drawPending = false;
 
-// "65,536": grouped by hand, as the first toLocaleString loads the locale's data (tens of ms).
-function formatCount(n) {
-  return String(Math.round(n)).replace(/\B(?=(\d{3})+(?!\d))/g, ",");
-}
-
 function duration(seconds) {
   if (!isFinite(seconds)) return "unknown";
   if (seconds < 60) return seconds.toFixed(1) + " s";
@@ -436,7 +431,7 @@ function plannedWindow() {
 
 function describeWindow(w) {
   const keys = 2 ** (40 - 4 * w.known.length);
-  const what = w.known ? "the " + formatCount(keys) + " keys entered that begin " + w.known : "the whole window of 2^40 keys";
+  const what = w.known ? "the " + grouped(keys) + " keys entered that begin " + w.known : "the whole window of 2^40 keys";
   return (w.n > 1 ? "part " + w.k + " of " + w.n + " of " : "") + what;
 }
 
@@ -499,7 +494,7 @@ function draw() {
   const rate = s.seconds > 0 ? s.done / s.seconds : 0;
   const left = rate > 0 ? (s.total - s.done) / rate : Infinity;
   const state_ = s.running ? (s.stopAsked ? "Stopping" : "Searching") : s.finished() ? "Done" : "Stopped";
-  ui.status.textContent = state_ + ": " + s.description + ". " + formatCount(s.done) + " of " + formatCount(s.total) + " keys (" +
+  ui.status.textContent = state_ + ": " + s.description + ". " + grouped(s.done) + " of " + grouped(s.total) + " keys (" +
     (s.total ? (100 * s.done / s.total).toFixed(1) : "100") + " %), " + (rate ? rate.toExponential(2).replace("e+", "·10^") + " keys/s" : "rate not yet known") +
     (s.finished() ? ", took " + duration(s.seconds) : ", time left " + duration(left)) + ".";
   // For the benchmark and the tests: what the status line says, as numbers.
@@ -632,7 +627,8 @@ function mount() {
   });
   ui.known.value = link.known;
   [ui.partK.value, ui.partN.value] = link.part.map(String);
-  const w = windowOf(link.known, link.part[0], link.part[1]);
+  // The whole window needs no check (and the page's start no call of the module for it).
+  const w = link.known === "" && link.part[1] === 1 ? {} : windowOf(link.known, link.part[0], link.part[1]);
   if (w.error) state.linkNotes.push("The link's known=" + link.known + " and part=" + link.part.join("/") + " are not taken together: " + w.error);
   if (link.run) setTimeout(startSearch, 0);
 }

@@ -3,6 +3,7 @@
 // the stage as a whole, then its positions in the pass's own order; an
 // encryption pass ends with its 2-bit turn, an inverse pass starts with it.
 import { walkOrder } from "./trace.js";
+import { grouped } from "./util.js";
 
 // A place: { phase, stage, k, draw }:
 //   draw      the cycle's draw number draw (stage 0 shown)
@@ -43,4 +44,4 @@ export function indexOfPlace(places, wish) {
 export const stageStart = (places, i) => places.findIndex((p) => p.phase === "stage" && p.stage === i);
 
 // "step 37 of 1,120"
-export const counterText = (at, total) => "step " + (at + 1).toLocaleString("en") + " of " + total.toLocaleString("en");
+export const counterText = (at, total) => "step " + grouped(at + 1) + " of " + grouped(total);

@@ -9,8 +9,11 @@ export const bin = (b, width) => b.toString(2).padStart(width, "0");
 export const esc = (s) => String(s).replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" })[c]);
 export const quote = (s) => "“" + s + "”";
 export const hexOf = (bytes) => Array.from(bytes, hex2).join(" ");
+// "65,536": grouped by hand, as the first toLocaleString loads the locale's
+// data (100 ms at 4x CPU throttling, in the page's first draw).
+export const grouped = (n) => String(Math.round(n)).replace(/\B(?=(\d{3})+(?!\d))/g, ",");
 // A count with its noun: "1 byte", "2 bytes".
-export const count = (n, one, many) => n.toLocaleString("en") + " " + (n === 1 ? one : many || one + "s");
+export const count = (n, one, many) => grouped(n) + " " + (n === 1 ? one : many || one + "s");
 
 export function el(tag, attrs, text) {
   const e = document.createElement(tag);
