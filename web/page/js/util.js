@@ -52,6 +52,37 @@ export function patchList(box, n, make, update) {
   for (let i = 0; i < n; ++i) update(cells[i], i);
 }
 
+// Brings box's content to the HTML given by changing only the nodes that differ: the HTML is parsed
+// aside, and each node kept where it matches (its text or attributes set when they differ), so that a
+// redraw lays out what changed, and a focused element stays.
+export function setHtml(box, html) {
+  // The same HTML over the same nodes: nothing to do (other code may have written the box since).
+  if (box.drawnHtml === html && box.drawnFirst === box.firstChild && box.drawnLast === box.lastChild) return;
+  const t = document.createElement("template");
+  t.innerHTML = html;
+  morph(box, t.content);
+  box.drawnHtml = html;
+  box.drawnFirst = box.firstChild;
+  box.drawnLast = box.lastChild;
+}
+
+function morph(to, from) {
+  const now = to.childNodes;
+  const want = Array.from(from.childNodes);
+  want.forEach((n, i) => {
+    const o = now[i];
+    if (!o) to.appendChild(n);
+    else if (o.nodeType !== n.nodeType || o.nodeName !== n.nodeName) to.replaceChild(n, o);
+    else if (n.nodeType !== 1) { if (o.nodeValue !== n.nodeValue) o.nodeValue = n.nodeValue; }
+    else {
+      for (const a of Array.from(o.attributes)) if (!n.hasAttribute(a.name)) o.removeAttribute(a.name);
+      for (const a of Array.from(n.attributes)) if (o.getAttribute(a.name) !== a.value) o.setAttribute(a.name, a.value);
+      morph(o, n);
+    }
+  });
+  while (now.length > want.length) to.removeChild(to.lastChild);
+}
+
 // An element's text, class or attribute, set only when it differs.
 export function setText(e, text) {
   const node = e.firstChild;
