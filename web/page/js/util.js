@@ -67,20 +67,22 @@ export function setHtml(box, html) {
 }
 
 function morph(to, from) {
-  const now = to.childNodes;
-  const want = Array.from(from.childNodes);
-  want.forEach((n, i) => {
-    const o = now[i];
+  let o = to.firstChild;
+  for (let n = from.firstChild; n; ) {
+    const next = n.nextSibling;
     if (!o) to.appendChild(n);
-    else if (o.nodeType !== n.nodeType || o.nodeName !== n.nodeName) to.replaceChild(n, o);
+    else if (o.nodeType !== n.nodeType || o.nodeName !== n.nodeName) { to.replaceChild(n, o); o = n; }
     else if (n.nodeType !== 1) { if (o.nodeValue !== n.nodeValue) o.nodeValue = n.nodeValue; }
     else {
-      for (const a of Array.from(o.attributes)) if (!n.hasAttribute(a.name)) o.removeAttribute(a.name);
-      for (const a of Array.from(n.attributes)) if (o.getAttribute(a.name) !== a.value) o.setAttribute(a.name, a.value);
-      morph(o, n);
+      const had = o.attributes, has = n.attributes;
+      for (let i = had.length - 1; i >= 0; --i) if (!n.hasAttribute(had[i].name)) o.removeAttribute(had[i].name);
+      for (let i = 0; i < has.length; ++i) if (o.getAttribute(has[i].name) !== has[i].value) o.setAttribute(has[i].name, has[i].value);
+      if (o.firstChild || n.firstChild) morph(o, n);
     }
-  });
-  while (now.length > want.length) to.removeChild(to.lastChild);
+    o = o ? o.nextSibling : null;
+    n = next;
+  }
+  while (o) { const next = o.nextSibling; to.removeChild(o); o = next; }
 }
 
 // An element's text, class or attribute, set only when it differs.
