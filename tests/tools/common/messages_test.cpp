@@ -68,7 +68,13 @@ TEST(ToolMessages, ABadOptionIsOneLineNamingTheProgram) {
             if (std::string(t.name) == "nibring-keysearch" && c.args[0] == "--seed") {
                 continue; // it takes no seed; its value is never read
             }
-            const testsupport::Outcome o = testsupport::run_tool_binary(t.binary, c.args);
+            std::vector<std::string> args = c.args;
+            if (std::string(t.name) == "nibring-worksheet" && c.args[0] == "--seed") {
+                // Its --seed needs --class, and a newer CLI11 says so before it reads the value.
+                args.insert(args.end(),
+                            {"--class", "/nonexistent/class.txt", "--output-dir", "/nonexistent"});
+            }
+            const testsupport::Outcome o = testsupport::run_tool_binary(t.binary, args);
             EXPECT_EQ(o.status, 2) << t.name << " " << c.args[0];
             EXPECT_EQ(o.out, "") << t.name << " " << c.args[0];
             EXPECT_EQ(o.err.rfind(std::string(t.name) + ": ", 0), 0U) << o.err;
