@@ -5,76 +5,26 @@
 // usage: node browser_test.mjs --page build-web/nibring.html --native PATH/nibring
 //                              --known tests/model/known [--seed N]
 // Prints one line per test and then "N passed, N failed".
-import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { pathToFileURL } from "node:url";
 import { ringOf, rotateLeft, rotateRight, streamOf, substitution, unsubstitution } from "./definition.mjs";
 import { Failure, check, launchBrowser, runTests } from "./harness.mjs";
-import { violationsInStates } from "./page_helpers.mjs";
+import {
+  clickNow as click, dumpsOf, nativeRun, pageOpener, pageUrlOf, paneBytes, placesOf, scrollThrough, show, stdinOf, stepOf, tablesOf, testArgs, utf8,
+  violationsInStates, whenReady,
+} from "./page_helpers.mjs";
 
-const args = Object.fromEntries(
-  process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
-for (const need of ["page", "native", "known"]) {
-  if (!args[need]) { console.error("missing --" + need); process.exit(2); }
-}
-const pageUrl = pathToFileURL(path.resolve(args.page)).href;
+const args = testArgs(["page", "native", "known"]);
+const pageUrl = pageUrlOf(args.page);
 const SEED = Number(args.seed || 20261222);
 const GENERATED = Number(args.generated || 240);
 
 // ---- the native program -----------------------------------------------------
 
-function native(input) {
-  const r = spawnSync(args.native, [], { input: Buffer.from(input), maxBuffer: 1 << 24 });
-  if (r.error) throw r.error;
-  return { bytes: [...r.stdout], status: r.status, err: r.stderr.toString("utf8") };
-}
-
-const utf8 = (s) => [...Buffer.from(s, "utf8")];
-const stdinOf = (key, lineBytes) => [...utf8(key), 10, ...lineBytes, 10];
+const native = (input) => nativeRun(args.native, input);
 const typedLine = (bytes) => { const s = Buffer.from(bytes).toString("utf8"); return Buffer.from(s, "utf8").equals(Buffer.from(bytes)) && !/[\u0000-\u001f\u007f]/.test(s); };
 const hexOf = (bytes) => bytes.map((b) => b.toString(16).padStart(2, "0")).join(" ");
-
-// The hex dumps of a transcript, in order, as byte arrays.
-function dumpsOf(bytes) {
-  const text = Buffer.from(bytes).toString("latin1");
-  const dumps = [];
-  for (const m of text.matchAll(/(?:before Morv |after  Morv |after pass \d|  encrypted |  decrypted )(\|(?:[0-9a-f]{2}\|)+)\n/g)) {
-    dumps.push(m[1].slice(1, -1).split("|").map((h) => parseInt(h, 16)));
-  }
-  return dumps;
-}
-
-// The forward and backward tables from the transcript's two cycle lines:
-// each line lists the successors of 0 along its table.
-function tablesOf(bytes) {
-  const text = Buffer.from(bytes).toString("latin1");
-  const cycle = (title) => new RegExp(title + "\\n((?: [0-9a-f])+)\\n").exec(text)[1].trim().split(" ").map((h) => parseInt(h, 16));
-  const table = (c) => { const t = []; let v = 0; for (const next of c) { t[v] = next; v = next; } return t; };
-  return { F: table(cycle("THE FORWARD TABLE")), B: table(cycle("THE BACKWARD TABLE")) };
-}
-
-// The page's timeline through the whole run, written out: the cycle's draws,
-// then each stage as a whole followed by its positions in the pass's order;
-// an encryption pass ends with its 2-bit turn, an inverse pass starts with it.
-// Stage kinds in run order for a line the cipher takes.
-const KINDS = ["input", "keystream", "pass", "pass", "pass", "keystream", "keystream", "inverse", "inverse", "inverse", "keystream"];
-function placesOf(m, draws = 15) {
-  const places = [];
-  for (let d = 0; d < draws; ++d) places.push({ phase: "draw", stage: 0, draw: d });
-  KINDS.forEach((kind, stage) => {
-    places.push({ phase: "stage", stage });
-    if (kind === "input") return;
-    const order = kind === "pass" ? [...Array(m).keys()] : [...Array(m).keys()].reverse();
-    if (kind === "inverse") places.push({ phase: "turn", stage });
-    for (const k of order) places.push({ phase: "position", stage, k });
-    if (kind === "pass") places.push({ phase: "turn", stage });
-  });
-  return places;
-}
-// The 1-based step of a place.
-const stepOf = (m, want) => 1 + placesOf(m).findIndex((p) => Object.entries(want).every(([n, v]) => p[n] === v));
 
 // Play's speed: the slider runs from half a step a second (0) to sixty (100), evenly in the logarithm.
 const setSpeed = (page, ms) => page.$eval("#speed", (e, v) => { e.value = String(v); e.dispatchEvent(new Event("input", { bubbles: true })); },
@@ -119,18 +69,8 @@ function generator(seed) {
 
 const browser = await launchBrowser();
 
-async function openPage(fragment = "") {
-  const page = await browser.newPage();
-  const requests = [];
-  const errors = [];
-  page.on("request", (r) => requests.push(r.url()));
-  page.on("pageerror", (e) => errors.push(String(e)));
-  await page.goto(pageUrl + fragment);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1", { timeout: 20000 });
-  page.requests = requests;
-  page.errors = errors;
-  return page;
-}
+// The browser's own viewport, as a window opens.
+const openPage = pageOpener(browser, pageUrl, { viewport: null });
 
 // The page's address once the page has written its link (a task after the redraw).
 async function urlOf(page) {
@@ -138,29 +78,6 @@ async function urlOf(page) {
   return page.url();
 }
 
-// Clicks as a user does: the element scrolled into view and drawn first, since
-// the page's heavy views lay out only near the screen.
-async function click(page, selector) {
-  await page.bringToFront();
-  await page.$eval(selector, (e) => e.scrollIntoView({ block: "center" }));
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-  await page.click(selector);
-}
-
-// Brings a view near the screen, as scrolling to it does, and lets the page draw it.
-async function show(page, selector) {
-  await page.bringToFront(); // a tab behind another draws no frames
-  await page.$eval(selector, (e) => e.scrollIntoView({ block: "center" }));
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-}
-
-// Scrolls through the whole page once, as a reader would, so that every view has been drawn.
-const scrollThrough = async (page) => (await page.bringToFront(), page).evaluate(async () => {
-  const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-  for (let y = 0; y < document.documentElement.scrollHeight; y += innerHeight / 2) { scrollTo(0, y); await frame(); }
-  scrollTo(0, 0);
-  await frame();
-});
 
 // Sets fields in turn as typing or pasting into them does; each must leave
 // the page's mark of a finished recompute behind it.
@@ -174,7 +91,7 @@ async function setFields(page, pairs) {
     return document.documentElement.dataset.computed !== before;
   }), pairs);
   if (!done) {
-    await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+    await whenReady(page);
     throw new Failure("the page did not recompute for " + JSON.stringify(pairs));
   }
 }
@@ -186,30 +103,6 @@ const downloadBytes = (page) => page.evaluate(async () => {
   return Array.from(new Uint8Array(await r.arrayBuffer()));
 });
 
-// The transcript pane read back into bytes: plain text as its UTF-8, every
-// marked byte by the byte its title names. Also says whether any byte other
-// than the newline was left as an invisible control character.
-const paneBytes = (page) => page.$eval("#transcript", (pre) => {
-  const out = [];
-  let invisible = false;
-  const enc = new TextEncoder();
-  // A mark names its bytes in its title; an element without one (the
-  // isolated text of a line) holds text and marks of its own.
-  const read = (parent) => {
-    for (const node of parent.childNodes) {
-      if (node.nodeType === Node.TEXT_NODE) {
-        if (/[\u0000-\u0009\u000b-\u001f\u007f]/.test(node.data)) invisible = true;
-        out.push(...enc.encode(node.data));
-      } else if (node.title) {
-        out.push(...node.title.replace(/^bytes? /, "").split(" ").map((h) => parseInt(h, 16)));
-      } else {
-        read(node);
-      }
-    }
-  };
-  read(pre);
-  return { bytes: out, invisible };
-});
 
 const exitStatus = (page) => page.$eval("#exit-status", (e) => Number(/Exit status (\d+)/.exec(e.textContent)[1]));
 const messages = (page) => page.$$eval("#messages li", (ls) => ls.map((l) => l.textContent));
@@ -848,6 +741,8 @@ const stringLines = (bytes) => [...Buffer.from(bytes).toString("utf8").matchAll(
 const keyEnteredOf = (bytes) => / key entered is ([0-9A-F]{10}) /.exec(Buffer.from(bytes).toString("latin1"))[1];
 
 test("links with values the page cannot take say so, and the page still draws", async () => {
+  // The ciphertext of abcd under the key 0123456789, as the console encrypts it: the page decrypts it back to abcd.
+  const cipher = dumpsOf(native(stdinOf("0123456789", utf8("abcd"))).bytes)[7].map((b) => b.toString(16).padStart(2, "0")).join("");
   const cases = [
     { fragment: "#key=0123456789&line=abcd&stage=2&nibble=-1", want: /nibble=-1 is no ring position \(0 to 7\): no nibble is selected/, key: "0123456789", line: utf8("abcd") },
     { fragment: "#key=0123456789&line=abcd&stage=7&nibble=8", want: /nibble=8 is no ring position \(0 to 7\)/, key: "0123456789", line: utf8("abcd") },
@@ -868,6 +763,8 @@ test("links with values the page cannot take say so, and the page still draws", 
     { fragment: "#key=0123456789&line=abcd&step=113", want: /step=113 is no step of this run \(1 to 112\)/, key: "0123456789", line: utf8("abcd") },
     { fragment: "#key=0123456789&line=abcd&step=2&stage=3", want: /holds step= and stage=: step= gives the place, and stage=3 is left out/, key: "0123456789", line: utf8("abcd") },
     { fragment: "#key=0123456789&line=abcd&hex=41424344", want: /both line= and hex=: the page takes the bytes of hex= and leaves line= \(“abcd”\) out/, key: "0123456789", line: utf8("ABCD") },
+    { fragment: "#key=0123456789&line=wxyz&cipher=" + cipher, want: /both line= and cipher=: the page takes the bytes of cipher= and leaves line= \(“wxyz”\) out/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&hex=41424344&cipher=" + cipher, want: /both hex= and cipher=: the page takes the bytes of cipher= and leaves hex= \(“41424344”\) out/, key: "0123456789", line: utf8("abcd") },
     { fragment: "#key=0123456789&line=abcd&flip=text:32", want: /flip=text:32 is out of range: the text has bits 0 to 31: nothing is flipped/, key: "0123456789", line: utf8("abcd") },
     { fragment: "#key=0123456789&line=abcd&flip=key:40", want: /flip=key:40 is out of range: the key entered has bits 0 to 39/, key: "0123456789", line: utf8("abcd") },
     { fragment: "#key=0123456789&line=abcd&nibbel=3", want: /“nibbel=3” is no value the page knows/, key: "0123456789", line: utf8("abcd") },
@@ -979,7 +876,7 @@ test("no sideways scrolling from 320 px up and nothing clipped from 1024 to 1920
     await page.setViewport({ width, height: 900 });
     for (const fragment of states) {
       await page.goto(pageUrl + fragment);
-      await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+      await whenReady(page);
       await scrollThrough(page);
       const bad = await overflow(page);
       check(bad.length === 0, width + " px, " + fragment.slice(0, 50) + ": " + bad.join("; "));
@@ -1306,6 +1203,7 @@ test("predict: the result stays hidden until the learner types it, and the score
   check((await said()).startsWith("Right: "), "a right answer: " + (await said()));
   check((await score()) === "Score for this visit: 1 of 2 right.", "the score after a right answer: " + (await score()));
   check(await page.$eval("#training-answer-row", (e) => e.hidden), "no answer field once the position is answered");
+  check(await page.$eval("#training-answer", (e) => e.offsetParent === null), "and it is out of sight");
   await click(page, "#predict");
   check(await page.$eval("#ring", (e) => e.offsetParent !== null), "the result shows again once predict is off");
   await page.close();
@@ -1353,6 +1251,44 @@ test("print holds the inputs, every table whole and every stage", async () => {
   }
   check(shown.cut.length === 0, "cut in print: " + shown.cut.slice(0, 5).join(" "));
   await page.close();
+});
+
+// At a pass's turn the step shown is the turn: print holds the walk's row, all
+// of it written, and the rotation's bits before and after, once; at a position
+// the rotation stays off the sheet.
+test("print at a pass's turn holds the walk's row and the turn's bits, once", async () => {
+  const key = "0123456789", line = "Nibbles!";
+  const out = native(stdinOf(key, utf8(line))).bytes;
+  const outs = substitution(ringOf(dumpsOf(out)[1]), tablesOf(out).F).map((st) => st.out);
+  const m = outs.length;
+  const turned = rotateRight(outs);
+  const pairs = (v) => v.toString(2).padStart(4, "0").replace(/^(..)/, "$1 ");
+  const printed = async (step) => {
+    const page = await openPage("#key=" + key + "&line=" + line + "&step=" + step);
+    await page.evaluate(() => window.dispatchEvent(new Event("beforeprint")));
+    await page.emulateMediaType("print");
+    const shown = await page.evaluate(() => {
+      const visible = (e) => e && getComputedStyle(e).display !== "none" && e.offsetParent !== null;
+      return {
+        row: Array.from(document.querySelectorAll("#walk .walkrow .v")).filter(visible).map((v) => v.textContent),
+        rot: Array.from(document.querySelectorAll("#rotation .rot")).filter(visible).map((r) => Array.from(r.querySelectorAll(".bits"), (b) => b.textContent.trim().replace(/^(..)/, "$1 "))),
+        button: visible(document.getElementById("turn")),
+        text: document.body.innerText,
+      };
+    });
+    await page.close();
+    return shown;
+  };
+  const atTurn = await printed(stepOf(m, { phase: "turn", stage: 2 }));
+  check(JSON.stringify(atTurn.row) === JSON.stringify(outs.map((v) => v.toString(16))), "the walk's row at the turn: " + atTurn.row.join(" "));
+  const wanted = Array.from({ length: m }, (_, j) => [pairs(outs[m - 1 - j]), pairs(turned[m - 1 - j])]);
+  check(JSON.stringify(atTurn.rot) === JSON.stringify(wanted), "the turn's bits, highest position first: " + JSON.stringify(atTurn.rot));
+  check(!atTurn.button, "the turn's button is left out of print");
+  for (const once of ["now the whole ring turns right by 2 bits, and that is stage 2's text", "The 2-bit right rotation"]) {
+    check(atTurn.text.split(once).length === 2, "printed once at the turn: " + once + ", " + (atTurn.text.split(once).length - 1) + " times");
+  }
+  const atPosition = await printed(stepOf(m, { phase: "position", stage: 2, k: 5 }));
+  check(atPosition.rot.length === 0 && !atPosition.text.includes("The 2-bit right rotation"), "the rotation is off the sheet at a position: " + atPosition.rot.length + " rows");
 });
 
 await runTests(browser, tests);

@@ -5,23 +5,18 @@
 //
 // usage: node lesson_test.mjs --page build-web/nibring.html --native PATH/nibring
 // Prints one line per test and then "N passed, N failed".
-import path from "node:path";
-import { pathToFileURL } from "node:url";
 import { check, launchBrowser, runTests } from "./harness.mjs";
 import { ringOf, rotateLeft, rotateRight, streamOf, substitution, unsubstitution } from "./definition.mjs";
-import { click, dumpsOf, nativeRun, pageOpener, show, violationsInStates, stdinOf, tablesOf, utf8 } from "./page_helpers.mjs";
+import {
+  click, dumpsOf, nativeRun, pageOpener, pageUrlOf, paneBytes, placesOf, show, stdinOf, stepOf, tablesOf, testArgs, text, utf8, violationsInStates, whenReady,
+} from "./page_helpers.mjs";
 
-const args = Object.fromEntries(
-  process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
-for (const need of ["page", "native"]) {
-  if (!args[need]) { console.error("missing --" + need); process.exit(2); }
-}
+const args = testArgs(["page", "native"]);
 const browser = await launchBrowser();
-const openPage = pageOpener(browser, pathToFileURL(path.resolve(args.page)).href);
+const openPage = pageOpener(browser, pageUrlOf(args.page));
 const native = (input) => nativeRun(args.native, input);
 const tests = [];
 const test = (name, body) => tests.push({ name, body });
-const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
 
 // ---- Predict -------------------------------------------------------------------
 
@@ -83,6 +78,110 @@ test("predict asks five kinds of question, each answered as the definition gives
   await page.close();
 });
 
+// A pass's 2-bit turn is a step of its own on the timeline: there Predict asks
+// the nibble after the turn at the position the seam feeds, keeps the step and
+// the turn's pictures out of sight until it is answered, and Play waits there.
+test("at a pass's turn step predict asks the nibble after the turn, across the seam", async () => {
+  const key = "0123456789", line = "Nibbles!";
+  const { F, rings } = runValues(key, line);
+  const m = rings[0].length;
+  const outs = substitution(rings[1], F).map((st) => st.out);
+  const bits = (v) => v.toString(2).padStart(4, "0").replace(/^(..)/, "$1 ");
+  // stage, the ask, the values shown, the answer, the hint
+  const cases = [
+    [2, "The 2-bit turn (right, after the substitution): what is the nibble at position " + (m - 1) + " after it?", [outs[m - 1], outs[0]], rotateRight(outs)[m - 1],
+      "Hint: After a right turn, position " + (m - 1) + "'s low pair is a's high pair and its high pair is b's low pair (position 0, across the seam)."],
+    [7, "The 2-bit turn (left, before the walk): what is the nibble at position 0 after it?", [rings[6][0], rings[6][m - 1]], rotateLeft(rings[6])[0],
+      "Hint: After a left turn, position 0's high pair is a's low pair and its low pair is b's high pair (position " + (m - 1) + ", across the seam)."],
+  ];
+  const seen = (page, selector) => page.$eval(selector, (e) => e.offsetParent !== null);
+  for (const [stage, ask, givens, answer, hint] of cases) {
+    const where = "the turn of stage " + stage;
+    const page = await openPage("#key=" + key + "&line=" + line + "&step=" + stepOf(m, { phase: "turn", stage }));
+    await click(page, "#predict");
+    check((await text(page, "#training-question strong")) === ask, where + ": " + (await text(page, "#training-question strong")));
+    const shown = await page.$$eval("#training-question .givens dd", (dds) => dds.map((d) => d.textContent));
+    check(shown.length === 2 && shown.every((d, j) => d.startsWith(givens[j].toString(16) + " (") && d.includes("bits " + bits(givens[j]) + ")")),
+      where + ": the values shown " + JSON.stringify(shown));
+    check(/across the seam/.test(shown[1]), where + ": b comes across the seam: " + shown[1]);
+    for (const view of ["#walk", "#rotation", "#ring"]) check(!(await seen(page, view)), where + ": " + view + " is out of sight while asked");
+    await click(page, "#training-hint");
+    check((await text(page, "#training .hint-text")) === hint, where + ": " + (await text(page, "#training .hint-text")));
+    await page.type("#training-answer", ((answer + 5) % 16).toString(16));
+    await page.keyboard.press("Enter");
+    const said = await text(page, "#training-said");
+    check(said === "Not quite: the answer is " + answer.toString(16) + ". The bits " + bits(answer) + " = " + answer.toString(16) + ".", where + ": " + said);
+    check((await text(page, "#score")) === "Score for this visit: 0 of 1 right.", where + ": " + (await text(page, "#score")));
+    check(await seen(page, "#walk"), where + ": the step is back once answered");
+    // The turn just predicted is shown once answered: its bits after the turn at the position asked.
+    check(await seen(page, "#rotation"), where + ": the rotation is shown once answered");
+    const rows = await page.$$eval("#rotation .rot", (rs) => rs.map((r) => r.querySelector(".bits:last-of-type").textContent));
+    check(rows[m - 1 - (stage === 2 ? m - 1 : 0)] === answer.toString(2).padStart(4, "0"), where + ": the rotation's row " + rows[m - 1 - (stage === 2 ? m - 1 : 0)]);
+    await page.close();
+  }
+  // Mixed, the seam's own position asks another kind, so that the turn's step asks the turn.
+  {
+    const page = await openPage("#key=" + key + "&line=" + line + "&step=" + stepOf(m, { phase: "position", stage: 2, k: m - 1 }));
+    await click(page, "#predict");
+    const ask = await text(page, "#training-question strong");
+    const st = substitution(rings[1], F)[m - 1];
+    const answers = { ["Position " + (m - 1) + " of pass 1: what is the sum (r + (l XOR x)) mod 16?"]: st.index, ["Position " + (m - 1) + " of pass 1: which nibble does the step write?"]: st.out };
+    check(ask in answers, "the seam's position asks the sum or the entry: " + ask);
+    await page.type("#training-answer", answers[ask].toString(16));
+    await page.keyboard.press("Enter");
+    await click(page, "#step-on");
+    check((await text(page, "#training-question strong")) === cases[0][1], "then the turn's step asks the turn: " + (await text(page, "#training-question strong")));
+    await page.close();
+  }
+  // Play from the inverse pass's stage stops at its turn, where the question waits.
+  const page = await openPage("#key=" + key + "&line=" + line + "&step=" + stepOf(m, { phase: "stage", stage: 7 }));
+  await click(page, "#predict");
+  await click(page, "#play");
+  await page.waitForFunction(() => document.getElementById("play").getAttribute("aria-pressed") === "false", { timeout: 10000 });
+  const counter = await text(page, "#counter");
+  check(counter === "step " + stepOf(m, { phase: "turn", stage: 7 }) + " of " + placesOf(m).length, "Play waits at the turn: " + counter);
+  check((await text(page, "#training-question strong")) === cases[1][1], "the turn's question: " + (await text(page, "#training-question strong")));
+  // By ear too: Play says why it stopped.
+  check((await text(page, "#announce")) === "Play waits for your answer to Predict's question: " + cases[1][1], "the announcement: " + (await text(page, "#announce")));
+  await page.type("#training-answer", cases[1][3].toString(16));
+  await page.keyboard.press("Enter");
+  check((await text(page, "#training-said")).startsWith("Right: "), await text(page, "#training-said"));
+  check(page.errors.length === 0, page.errors.join("; "));
+  await page.close();
+});
+
+// The console's transcript holds every stage and the cycle: while a question
+// waits, the lines that give its answer are out of sight, and back once answered.
+test("while a question waits, the transcript's lines that give its answer are out of sight", async () => {
+  const key = "0123456789", line = "Nibbles!";
+  const out = native(stdinOf(key, utf8(line))).bytes;
+  const lines = Buffer.from(out).toString("latin1").split("\n");
+  const after = (title) => lines[lines.findIndex((l) => l.trim() === title) + 1];
+  const { F, rings } = runValues(key, line);
+  const m = rings[0].length;
+  // the link, the kind asked, a line of the transcript that gives the answer away, the answer
+  const cases = [
+    ["&step=" + stepOf(m, { phase: "turn", stage: 2 }), "turn", lines.find((l) => l.startsWith("after pass 1|")), rotateRight(substitution(rings[1], F).map((st) => st.out))[m - 1]],
+    ["&stage=1&nibble=7", "stream", lines.find((l) => l.startsWith(" after  Morv |")), rings[1][7]],
+    ["&step=" + stepOf(m, { phase: "draw", draw: 2 }), "draw", after("THE FORWARD TABLE"), tablesOf(out).cycle[2]],
+  ];
+  for (const [link, kind, giveaway, answer] of cases) {
+    const page = await openPage("#key=" + key + "&line=" + line + link);
+    await click(page, "#predict");
+    await page.select("#training-kind", kind);
+    const visible = () => page.evaluate(() => document.body.innerText);
+    check(!(await visible()).includes(giveaway.trim()), kind + ": the transcript shows " + JSON.stringify(giveaway) + " while asked");
+    check((await text(page, "#training-question")).includes("The transcript waits for your answer: it shows every stage."), kind + ": the question says why the transcript is away");
+    const heading = await page.$eval("#transcript-title", (h) => getComputedStyle(h, "::after").content);
+    check(heading === JSON.stringify(" (waits for your answer to Predict's question)"), kind + ": and so does the pane's heading: " + heading);
+    await page.type("#training-answer", answer.toString(16));
+    await page.keyboard.press("Enter");
+    check((await text(page, "#training-said")).startsWith("Right: "), kind + ": " + (await text(page, "#training-said")));
+    check((await visible()).includes(giveaway.trim()), kind + ": the transcript is back once answered");
+    await page.close();
+  }
+});
+
 test("while a question is open its answer is nowhere on the page, and the table is marked only when it is shown", async () => {
   const key = "0123456789", line = "Nibbles!";
   const { F, rings } = runValues(key, line);
@@ -120,21 +219,6 @@ test("while a question is open its answer is nowhere on the page, and the table 
 
 // ---- characters ---------------------------------------------------------------------
 
-// The transcript's marks read back into bytes: plain text as its UTF-8, a mark
-// by the bytes its title names, the isolated text of a line by its own parts.
-const paneBytes = (page) => page.$eval("#transcript", (pre) => {
-  const out = [];
-  const enc = new TextEncoder();
-  const read = (parent) => {
-    for (const node of parent.childNodes) {
-      if (node.nodeType === Node.TEXT_NODE) out.push(...enc.encode(node.data));
-      else if (node.title) out.push(...node.title.replace(/^bytes? /, "").split(" ").map((h) => parseInt(h, 16)));
-      else read(node);
-    }
-  };
-  read(pre);
-  return out;
-});
 
 test("control bytes show a caret form in the text's own font, and invisible and bidi characters their names", async () => {
   // N, 0e, 1b, U+200B, A, U+202E, b, U+0085, !, two Hebrew letters, U+00A0, 7f, U+2066, U+061C, U+200F, U+3000, z
@@ -142,7 +226,7 @@ test("control bytes show a caret form in the text's own font, and invisible and 
   const bytes = [...Buffer.from(hex, "hex")];
   const want = native(stdinOf("0123456789", bytes));
   const page = await openPage("#key=0123456789&hex=" + hex);
-  check(JSON.stringify(await paneBytes(page)) === JSON.stringify(want.bytes), "the pane reads back as the native program's bytes");
+  check(JSON.stringify((await paneBytes(page)).bytes) === JSON.stringify(want.bytes), "the pane reads back as the native program's bytes");
   // The marks of the line as the console echoes it, in order, from its string line.
   const marks = await page.$eval("#transcript .quoted", (q) => [...q.querySelectorAll("span")].map((e) => ({
     cls: e.className, text: e.textContent, title: e.title, shown: e.dataset.shown || null,
@@ -202,7 +286,7 @@ test("each lesson is one line of the list, and its link opens the view it is abo
   }
   const open = async (line) => {
     await click(page, '#lesson-list a[href="' + list.find((l) => l.line === line).href + '"]');
-    await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+    await whenReady(page);
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     check((await text(page, "#lesson-now")) === "Lesson: " + line + ".", line + ": " + (await text(page, "#lesson-now")));
   };
@@ -256,13 +340,69 @@ test("projector mode: larger type and no transcript, kept in the link", async ()
   for (const p of [page, again]) await p.close();
 });
 
+// Read from across a room, the controls grow with the type: every button, field,
+// choice and box a teacher uses on the stages, none left at the browser's size.
+test("projector mode enlarges the controls with the type", async () => {
+  const page = await openPage("#key=0123456789&line=Nibbles!&step=51");
+  const sizes = (ids) => page.evaluate((ids) => Object.fromEntries(ids.map((id) => {
+    const e = document.querySelector(id);
+    const r = e.getBoundingClientRect();
+    return [id, { font: parseFloat(getComputedStyle(e).fontSize), height: r.height }];
+  })), ids);
+  // The stages' controls at the turn's step, then Predict's while its question waits.
+  const stages = ["#step-on", "#play", "#view", "#predict", "#flip-what", "#flip-bit", "#turn", "#key"];
+  const predict = ["#training-kind", "#training-answer", "#training-check", "#training-hint"];
+  const plain = await sizes(stages);
+  await click(page, "#predict");
+  Object.assign(plain, await sizes(predict));
+  await click(page, "#projector");
+  const large = await sizes(predict);
+  await click(page, "#predict");
+  Object.assign(large, await sizes(stages));
+  for (const id of [...stages, ...predict]) {
+    check(plain[id].height > 0, id + " is shown");
+    check(large[id].font >= 1.4 * plain[id].font && large[id].height >= 1.4 * plain[id].height,
+      id + " in projector mode: " + JSON.stringify(large[id]) + " against " + JSON.stringify(plain[id]));
+  }
+  await page.close();
+});
+
 // ---- either direction --------------------------------------------------------------
+
+// What the page takes away is out of sight, not only marked hidden: the other
+// direction's text fields, and Predict's answer field once the question is answered.
+test("each direction shows only its own text fields, and an answered question no answer field", async () => {
+  const seen = (page, selector) => page.$eval(selector, (e) => e.offsetParent !== null);
+  const answerRight = async (page) => {
+    const q = await text(page, "#training-question strong");
+    check(q.startsWith("The 2-bit turn (right"), "the turn's question: " + q);
+    const { F, rings } = runValues("0123456789", "Nibbles!");
+    const outs = substitution(rings[1], F).map((st) => st.out);
+    await page.type("#training-answer", rotateRight(outs)[outs.length - 1].toString(16));
+    await page.keyboard.press("Enter");
+  };
+  // the link, what the learner does, the fields in sight, the fields out of sight
+  const cases = [
+    ["#key=0123456789&line=Nibbles!", null, ["#line", "#hex"], ["#cipher"]],
+    ["#key=0123456789&line=Nibbles!", (page) => click(page, "#dir-decrypt"), ["#cipher"], ["#line", "#hex"]],
+    ["#lesson=decrypt", null, ["#cipher"], ["#line", "#hex"]],
+    ["#key=0123456789&line=Nibbles!&step=51", (page) => click(page, "#predict"), ["#training-answer", "#training-check"], []],
+    ["#key=0123456789&line=Nibbles!&step=51", async (page) => { await click(page, "#predict"); await answerRight(page); }, ["#training-next"], ["#training-answer", "#training-check", "#training-hint"]],
+  ];
+  for (const [link, act, shown, away] of cases) {
+    const page = await openPage(link);
+    if (act) await act(page);
+    for (const id of shown) check(await seen(page, id), link + ": " + id + " is in sight");
+    for (const id of away) check(!(await seen(page, id)), link + ": " + id + " is out of sight");
+    await page.close();
+  }
+});
 
 const stageBytes = (page) => page.$$eval("#stage-bytes .b", (bs) => bs.map((b) => parseInt(b.textContent, 16)));
 const atStage = async (page, link, stage) => {
   await page.goto("about:blank");
   await page.goto(link.replace(/&(stage|step|nibble)=\d+/g, "") + "&stage=" + stage);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+  await whenReady(page);
 };
 const fromRing = (ring) => ring.filter((_, k) => k % 2 === 0).map((lo, i) => lo | (ring[2 * i + 1] << 4));
 
@@ -285,14 +425,14 @@ test("decrypting a ciphertext typed in hex: the program's decryption, and the co
   await page.type("#cipher", cipher.map((b) => b.toString(16).padStart(2, "0")).join(" "));
   check((await page.$eval('#timeline button[aria-current="step"]', (b) => Number(b.dataset.stage))) === 5, "decryption opens at the ciphertext, stage 5");
   check(JSON.stringify(await stageBytes(page)) === JSON.stringify(cipher), "stage 5 is the ciphertext typed");
-  const link = pathToFileURL(path.resolve(args.page)).href + (await page.evaluate(() => location.hash));
+  const link = pageUrlOf(args.page) + (await page.evaluate(() => location.hash));
   check(/#key=0123456789&cipher=[0-9a-f]{16}&step=\d+$/.test(decodeURIComponent(link)), "the link holds the ciphertext: " + link);
   const again = await openPage(link.slice(link.indexOf("#")));
   check((await again.$eval('#timeline button[aria-current="step"]', (b) => Number(b.dataset.stage))) === 5 && JSON.stringify(await stageBytes(again)) === JSON.stringify(cipher),
     "the link opens the ciphertext at stage 5");
   await again.close();
   // Decryption's stages: the console prints its keystream passes (dumps 8 to 12).
-  check(JSON.stringify(await paneBytes(page)) === JSON.stringify(run.bytes), "the pane shows the console's run of the recovered line");
+  check(JSON.stringify((await paneBytes(page)).bytes) === JSON.stringify(run.bytes), "the pane shows the console's run of the recovered line");
   check((await text(page, "#direction-said")).startsWith("The console's run of the recovered text, \u201cNibbles!\u201d"), await text(page, "#direction-said"));
   // The worksheet and other scripts get the recovered text, which the console encrypts back.
   const given = await page.evaluate(() => Array.from(window.nibringPage.currentInput().lineBytes));
@@ -377,7 +517,7 @@ test("the rotation's crossing and seam marks and the stream values are said in w
     check(row === wanted, "row " + k + ": " + row + " / " + wanted);
   }
   await page.goto(page.url().replace(/#.*/, "#key=" + key + "&line=" + line + "&stage=1"));
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+  await whenReady(page);
   await show(page, "#stream");
   const cells = await page.$$eval("#stream .cell .sr", (ss) => ss.map((e) => e.textContent));
   const stream = streamOf(rings[0], F);

@@ -1,21 +1,41 @@
-// What the page's browser tests share besides the harness: the page opened
-// from disk and waited for, clicks and views as a user brings them into
-// sight, and the native program's run with its dumps and tables read back.
+// What the page's browser tests share besides the harness: their command
+// line, the page opened from disk and waited for, clicks and views as a user
+// brings them into sight, views read back, axe-core, the run's timeline written
+// out, and the native program's run with its dumps and tables read back.
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
+import { pathToFileURL } from "node:url";
 
-// Opens the page at a fragment, with its requests and errors kept.
-export function pageOpener(browser, pageUrl) {
-  return async (fragment = "", width = 1280) => {
+// The test's options (--name value), each one needed present, else the test stops with status 2.
+export function testArgs(need) {
+  const argv = process.argv.slice(2);
+  const args = Object.fromEntries(argv.reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
+  for (const name of need) {
+    if (!args[name]) { console.error("missing --" + name); process.exit(2); }
+  }
+  return args;
+}
+
+export const pageUrlOf = (file) => pathToFileURL(path.resolve(file)).href;
+
+// Waits for the page's mark of a finished start or recompute: puppeteer's own time limit, or timeout
+// milliseconds (0: as long as the test may run).
+export const whenReady = (page, timeout) => page.waitForFunction(() => document.documentElement.dataset.ready === "1", timeout === undefined ? {} : { timeout });
+
+// Opens the page at a fragment, with its requests and errors kept. viewport:
+// the size a page opens at (its width may be given to each page), or null for
+// the browser's own; timeout 0: a loaded machine is slow, not wrong.
+export function pageOpener(browser, pageUrl, { viewport = { width: 1280, height: 900 }, timeout = 20000 } = {}) {
+  return async (fragment = "", width = undefined) => {
     const page = await browser.newPage();
     const requests = [];
     const errors = [];
     page.on("request", (r) => requests.push(r.url()));
     page.on("pageerror", (e) => errors.push(String(e)));
-    await page.setViewport({ width, height: 900 });
-    await page.goto(pageUrl + fragment);
-    await page.waitForFunction(() => document.documentElement.dataset.ready === "1", { timeout: 20000 });
+    if (viewport) await page.setViewport({ width: width || viewport.width, height: viewport.height });
+    await page.goto(pageUrl + fragment, timeout === 0 ? { timeout: 0 } : {});
+    await whenReady(page, timeout);
     page.requests = requests;
     page.errors = errors;
     return page;
@@ -31,12 +51,67 @@ export async function show(page, selector) {
   await frames(page);
 }
 
-// Clicks as a user does: the element scrolled into view and drawn first.
-export async function click(page, selector) {
+// Clicks as a user does: the element scrolled into view and drawn first, since
+// the page's heavy views lay out only near the screen; the test looks at once.
+export async function clickNow(page, selector) {
   await show(page, selector);
   await page.click(selector);
+}
+
+// The same, and the page's next frames drawn before the test looks.
+export async function click(page, selector) {
+  await clickNow(page, selector);
   await frames(page);
 }
+
+// A view's text as it stands.
+export const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
+
+// The transcript pane read back into bytes: plain text as its UTF-8, every
+// marked byte by the byte its title names. Also says whether any byte other
+// than the newline was left as an invisible control character.
+export const paneBytes = (page) => page.$eval("#transcript", (pre) => {
+  const out = [];
+  let invisible = false;
+  const enc = new TextEncoder();
+  // A mark names its bytes in its title; an element without one (the
+  // isolated text of a line) holds text and marks of its own.
+  const read = (parent) => {
+    for (const node of parent.childNodes) {
+      if (node.nodeType === Node.TEXT_NODE) {
+        if (/[\u0000-\u0009\u000b-\u001f\u007f]/.test(node.data)) invisible = true;
+        out.push(...enc.encode(node.data));
+      } else if (node.title) {
+        out.push(...node.title.replace(/^bytes? /, "").split(" ").map((h) => parseInt(h, 16)));
+      } else {
+        read(node);
+      }
+    }
+  };
+  read(pre);
+  return { bytes: out, invisible };
+});
+
+// The page's timeline through the whole run, written out: the cycle's draws,
+// then each stage as a whole followed by its positions in the pass's order;
+// an encryption pass ends with its 2-bit turn, an inverse pass starts with it.
+// Stage kinds in run order for a line the cipher takes.
+const STAGE_KINDS = ["input", "keystream", "pass", "pass", "pass", "keystream", "keystream", "inverse", "inverse", "inverse", "keystream"];
+export function placesOf(m, draws = 15) {
+  const places = [];
+  for (let d = 0; d < draws; ++d) places.push({ phase: "draw", stage: 0, draw: d });
+  STAGE_KINDS.forEach((kind, stage) => {
+    places.push({ phase: "stage", stage });
+    if (kind === "input") return;
+    const order = kind === "pass" ? [...Array(m).keys()] : [...Array(m).keys()].reverse();
+    if (kind === "inverse") places.push({ phase: "turn", stage });
+    for (const k of order) places.push({ phase: "position", stage, k });
+    if (kind === "pass") places.push({ phase: "turn", stage });
+  });
+  return places;
+}
+// The 1-based step of a place, for a ring of m nibbles.
+export const stepOf = (m, want) => 1 + placesOf(m).findIndex((p) => Object.entries(want).every(([n, v]) => p[n] === v));
 
 // The native program's standard output, status and standard error for an input.
 export function nativeRun(binary, input) {

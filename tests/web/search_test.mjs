@@ -10,15 +10,11 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { pathToFileURL } from "node:url";
 import { check, launchBrowser, runTests } from "./harness.mjs";
+import { pageOpener, pageUrlOf, testArgs, whenReady } from "./page_helpers.mjs";
 
-const args = Object.fromEntries(
-  process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
-for (const need of ["page", "native", "tool"]) {
-  if (!args[need]) { console.error("missing --" + need); process.exit(2); }
-}
-const pageUrl = pathToFileURL(path.resolve(args.page)).href;
+const args = testArgs(["page", "native", "tool"]);
+const pageUrl = pageUrlOf(args.page);
 
 // The window's floor and size, from the program's definition of the key read.
 const FLOOR = 0x183bbbabffn;
@@ -63,14 +59,11 @@ const partStart = (k, n) => (WINDOW * (k - 1n)) / n;
 
 const browser = await launchBrowser();
 
+// The browser's own viewport, the search's view in place.
+const opener = pageOpener(browser, pageUrl, { viewport: null });
 async function openPage(hash) {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(String(e)));
-  await page.goto(pageUrl + (hash || ""));
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1", { timeout: 20000 });
+  const page = await opener(hash || "");
   await page.waitForSelector("#search-start");
-  page.errors = errors;
   return page;
 }
 
@@ -135,6 +128,27 @@ test("keys planted at both ends of a small window are found exactly once, on 1, 
         check(s.done === s.total, where + ": searched " + s.done + " of " + s.total);
         check(/^Done: /.test(s.status), where + ": " + s.status);
       }
+    }
+  }
+  check(!page.errors.length, page.errors.join("\n"));
+  await page.close();
+});
+
+// The kernel takes a 4-byte line its own way, a line of up to 8 bytes within
+// one period of the stream and a longer one by the period: a key planted at
+// either end of a window and on either side of the floor's seam is found in
+// each, with what nibring-keysearch finds beside it.
+test("keys planted under lines of 4, 6, 9 and 16 bytes are found, as nibring-keysearch finds them", async () => {
+  const page = await openPage();
+  for (const line of ["abcd", "six ch", "nine char", "sixteen letters!"]) {
+    for (const planted of [0x183bb00000n, 0x183bbfffffn, FLOOR - 1n, FLOOR]) {
+      const pair = pairOf(key10(planted), line);
+      const s = await searchIn(page, { pairs: [pair], known: "183BB", workers: 2 });
+      const tool = toolAnswer([pair], "183BB", "1/1");
+      const where = "key " + key10(planted) + " under " + JSON.stringify(line);
+      check(s.keys.includes(key10(planted)), where + ": the page lists " + JSON.stringify(s.keys));
+      check(same(s.keys, tool.keys), where + ": the page lists " + JSON.stringify(s.keys) + ", the tool " + JSON.stringify(tool.keys));
+      check(s.done === s.total, where + ": searched " + s.done + " of " + s.total);
     }
   }
   check(!page.errors.length, page.errors.join("\n"));
@@ -314,7 +328,7 @@ test("the page's own run gives the pair, and the search marks its key", async ()
   for (const [key, line] of [["0x1234567", "attack at dawn"], ["183BBBABFE", "seam"]]) {
     await setField(page, "key", key);
     await setField(page, "line", line);
-    await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
+    await whenReady(page);
     await setField(page, "search-pairs", "");
     await page.click("#search-add-run");
     const entered = /key entered is ([0-9A-F]{10})/.exec(transcript(key, line).toString("latin1"))[1];

@@ -127,6 +127,29 @@ test("no question shows its answer's inputs already combined", () => {
   assert.match(seam.hint, /high pair is b's low pair \(position 0, across the seam\)/);
 });
 
+// The turn's own step on the timeline asks the nibble after the turn at the
+// position the seam feeds: the last after encryption's right turn, position 0
+// after decryption's left turn; no other stage has a turn to ask about.
+test("a pass's turn step asks the nibble the seam feeds, as the definition gives it", () => {
+  for (const { name, trace } of runs) {
+    const m = trace.stages[0].ring.length;
+    trace.stages.forEach((s, i) => {
+      const place = training.turnStepPlace(trace, i);
+      if (i === 0 || (s.kind !== "pass" && s.kind !== "inverse")) { assert.equal(place, null, name + " stage " + i); return; }
+      const right = s.kind === "pass";
+      assert.deepEqual(place, { stage: i, k: right ? m - 1 : 0, turn: true }, name + " stage " + i);
+      const q = training.questionAt(trace, "turn", place);
+      const want = expected(trace, "turn", place);
+      assert.equal(q.answer, want.answer, name + " stage " + i);
+      assert.deepEqual(q.givens.map((g) => g.value), want.givens, name + " stage " + i + ": the values shown");
+      assert.equal(q.ask, "The 2-bit turn (" + (right ? "right, after the substitution" : "left, before the walk") + "): what is the nibble at position " + place.k + " after it?");
+      assert.match(q.givens[1].where, new RegExp("^position " + (right ? 0 : m - 1) + " before the turn, across the seam, bits [01]{2} [01]{2}$"), name + " stage " + i);
+      assert.match(q.hint, /across the seam\)\.$/, name + " stage " + i);
+      assert.doesNotMatch(q.ask + " " + q.givens.map((g) => g.where).join(" "), /after it is|bits [01]{2} [01]{2} = /, name + " stage " + i);
+    });
+  }
+});
+
 test("an answer is one hex digit, checked against the question's answer", () => {
   const q = training.questionAt(encrypting[0].trace, "sum", { stage: 2, k: 5 });
   const right = q.answer.toString(16);

@@ -7,16 +7,10 @@
 //            --native PATH/nibring --tool PATH/nibring-worksheet
 // Prints one line per test and then "N passed, N failed".
 import { spawnSync } from "node:child_process";
-import path from "node:path";
-import { pathToFileURL } from "node:url";
 import { check, launchBrowser, runTests } from "./harness.mjs";
+import { pageOpener, pageUrlOf, testArgs, whenReady } from "./page_helpers.mjs";
 
-const args = Object.fromEntries(
-  process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []));
-for (const need of ["page", "native", "tool"]) {
-  if (!args[need]) { console.error("missing --" + need); process.exit(2); }
-}
-const pageUrl = pathToFileURL(path.resolve(args.page)).href;
+const args = testArgs(["page", "native", "tool"]);
 
 function tool(key, line, answers) {
   const r = spawnSync(args.tool, ["--key", key, "--line", line, ...(answers ? ["--answers"] : [])], { maxBuffer: 1 << 24 });
@@ -34,23 +28,15 @@ function keyUsedLine(key, line) {
 
 const browser = await launchBrowser();
 
-async function openPage() {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(String(e)));
-  await page.goto(pageUrl, { timeout: 0 });
-  // No time limit of its own: a loaded machine is slow, not wrong; ctest's
-  // timeout bounds the whole test.
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1", { timeout: 0 });
-  page.errors = errors;
-  return page;
-}
+// No time limit of its own: a loaded machine is slow, not wrong; ctest's
+// timeout bounds the whole test.
+const openPage = pageOpener(browser, pageUrlOf(args.page), { viewport: null, timeout: 0 });
 
 // Types into a field as a user does, and waits for the page to recompute.
 async function type(page, id, value) {
   await page.$eval("#" + id, (e) => { e.value = ""; });
   await page.type("#" + id, value);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1", { timeout: 0 });
+  await whenReady(page, 0);
 }
 
 // Clicks the button with that label and returns the sheet that opens: the

@@ -7,8 +7,9 @@
 #
 # One Chromium worker against nibring-keysearch's sse4 kernel on one thread,
 # A B A B; all workers (default: one per core) against the tool on as many
-# threads; the page's ready time at 4x CPU throttling. Held to four CPUs, as
-# on a 4-core laptop: taskset -c 0-3 web/bench/search.sh 4
+# threads; the page's ready time at 4x CPU throttling. BASELINE=PAGE runs
+# that page's searches and ready time in turn with this one's. Held to four
+# CPUs, as on a 4-core laptop: taskset -c 0-3 web/bench/search.sh 4
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 page=$root/build-web/nibring.html

@@ -1,10 +1,12 @@
 // The page's key search against nibring-keysearch: one Chromium worker
 // against the tool's sse4 kernel on one thread, on the same pair and the same
 // slice, A B A B; then every worker together, and the page's size and its
-// ready time at 4x CPU throttling with the search in. Every figure is printed
-// with the load average (1, 5, 15 minutes) taken before it.
+// ready time at 4x CPU throttling with the search in. With BASELINE=PAGE the
+// baseline page runs each search too, in turn with this one (A B A B), so a
+// kernel change is measured against the kernel before it. Every figure is
+// printed with the load average (1, 5, 15 minutes) taken before it.
 //
-// usage: [BASELINE=PAGE] [READY_ONLY=1] node web/bench/search_bench.mjs TOOL PAGE [WORKERS...]
+// usage: [BASELINE=PAGE] [PAIR=P:C] [READY_ONLY=1] [ROUNDS=N] node web/bench/search_bench.mjs TOOL PAGE [WORKERS...]
 //        (see web/bench/search.sh)
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -18,8 +20,10 @@ const require = createRequire(path.join(here, "../../tests/web/package.json"));
 const puppeteer = require("puppeteer-core");
 
 const [tool, pagePath, ...workerCounts] = process.argv.slice(2);
-const PAIR = "61626364:372d4137"; // the README's run: key AAAAAAAAAA, "abcd"
-const ROUNDS = 2;
+// The README's run (key AAAAAAAAAA, "abcd"), or PAIR=PLAINHEX:CIPHERHEX: a
+// longer line is the heavier search.
+const PAIR = process.env.PAIR || "61626364:372d4137";
+const ROUNDS = Number(process.env.ROUNDS || 2);
 const load = () => os.loadavg().map((x) => x.toFixed(2)).join(" ");
 const rate = (r) => r.toExponential(3);
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.length % 2 ? s[(s.length - 1) >> 1] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2; };
@@ -31,7 +35,6 @@ const browser = await puppeteer.launch({
     "--disable-component-update", "--disable-sync",
     ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],
 });
-const url = pathToFileURL(path.resolve(pagePath)).href;
 
 // The tool's own figure: the rate it reports for the search (three digits),
 // its start and its answer not counted, as the page's are not.
@@ -45,9 +48,9 @@ function nativeRate(part, kernel, threads) {
 // The page's figure: a search of that part with that many workers, through
 // its fields and its button; keys searched over the seconds the page counts
 // while its workers run (the workers' start is not counted).
-async function inPage(part, workers) {
+async function inPage(part, workers, file = pagePath) {
   const page = await browser.newPage();
-  await page.goto(url + "#pair=" + PAIR + "&part=" + part);
+  await page.goto(pathToFileURL(path.resolve(file)).href + "#pair=" + PAIR + "&part=" + part);
   await page.waitForFunction(() => document.documentElement.dataset.ready === "1");
   await page.$eval("#search-workers", (e, w) => { e.value = w; }, String(workers));
   // The longest gap between two frames while the search runs: the main thread's longest block.
@@ -66,9 +69,12 @@ async function inPage(part, workers) {
   return Number(d.searchDone) / Number(d.searchSeconds);
 }
 const longestFrames = [];
+// This page, the baseline page when there is one, then the tool: one round.
+const sides = ["page", ...(process.env.BASELINE ? ["baseline"] : []), "tool"];
+const pageOf = (side) => (side === "baseline" ? process.env.BASELINE : pagePath);
 const longestWork = []; // the page's own longest handler: a worker's answer or a redraw
 
-console.log("page: " + pagePath + ", " + fs.statSync(pagePath).size + " bytes");
+console.log("page: " + pagePath + ", " + fs.statSync(pagePath).size + " bytes; pair " + PAIR);
 console.log("cores (nproc): " + os.cpus().length + ", this process may use: " + (spawnSync("nproc").stdout.toString().trim()));
 
 // One worker against the sse4 kernel on one thread: 2^28 keys each.
@@ -76,10 +82,10 @@ if (!process.env.READY_ONLY) {
 console.log("\n== one worker against nibring-keysearch --kernel sse4 --threads 1, part 1234/4096 (2^28 keys)");
 await inPage("1/65536", 1); // the browser's own start, not measured
 for (let round = 1; round <= ROUNDS; ++round) {
-  for (const side of ["page", "tool"]) {
+  for (const side of sides) {
     const before = load();
-    const r = side === "page" ? await inPage("1234/4096", 1) : nativeRate("1234/4096", "sse4", 1);
-    console.log("round " + round + " " + side.padEnd(5) + rate(r) + " keys/s   load " + before);
+    const r = side !== "tool" ? await inPage("1234/4096", 1, pageOf(side)) : nativeRate("1234/4096", "sse4", 1);
+    console.log("round " + round + " " + side.padEnd(9) + rate(r) + " keys/s   load " + before);
   }
 }
 
@@ -88,10 +94,10 @@ const counts = workerCounts.length ? workerCounts.map(Number) : [Number(spawnSyn
 for (const workers of counts) {
   console.log("\n== " + workers + " workers against nibring-keysearch --threads " + workers + " (best kernel), part 77/256 (2^32 keys)");
   for (let round = 1; round <= ROUNDS; ++round) {
-    for (const side of ["page", "tool"]) {
+    for (const side of sides) {
       const before = load();
-      const r = side === "page" ? await inPage("77/256", workers) : nativeRate("77/256", "auto", workers);
-      console.log("round " + round + " " + side.padEnd(5) + rate(r) + " keys/s, the whole window in " + (2 ** 40 / r / 60).toFixed(1) + " min   load " + before);
+      const r = side !== "tool" ? await inPage("77/256", workers, pageOf(side)) : nativeRate("77/256", "auto", workers);
+      console.log("round " + round + " " + side.padEnd(9) + rate(r) + " keys/s, the whole window in " + (2 ** 40 / r / 60).toFixed(1) + " min   load " + before);
     }
   }
 }

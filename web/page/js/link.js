@@ -64,11 +64,15 @@ export function readLink(hash) {
         " and what followed it (" + quote(params.key.slice(cut).replace(/[\r\n]/g, "⏎")) + ") is left out.");
     }
   }
+  // cipher= wins over hex=, and hex= over line=; each one left is named.
+  const text = "cipher" in params ? "cipher" : "hex";
+  for (const other of ["hex", "line"]) {
+    if (other !== text && other in params && text in params) notes.push("The link holds both " + other + "= and " + text + "=: the page takes the bytes of " + text + "= and leaves " + other + "= (" + quote(params[other]) + ") out.");
+  }
   if ("hex" in params) {
     v.bytes = parseHex(params.hex).bytes;
     v.source = "hex";
     v.hexText = params.hex;
-    if ("line" in params) notes.push("The link holds both line= and hex=: the page takes the bytes of hex= and leaves line= (" + quote(params.line) + ") out.");
   } else if ("line" in params) {
     v.bytes = encoder.encode(params.line);
     v.source = typedLineOf(v.bytes) === null ? "hex" : "line";

@@ -143,7 +143,6 @@ function recompute(settled) {
   // The place asked for stays asked for: a line too short for it now is shown at the nearest place, and
   // the place comes back once the line is long enough again.
   place(indexOfPlace(state.places, state.wish));
-  state.revealed.clear();
   redraw(["run"], settled);
   state.computed += 1;
   document.documentElement.dataset.computed = String(state.computed);
@@ -233,7 +232,11 @@ function play() {
   $("play").textContent = "❚❚ Pause";
   $("play").setAttribute("aria-pressed", "true");
   const tick = () => {
-    if (state.waiting) { stopPlay(); return; }
+    if (state.waiting) {
+      stopPlay();
+      $("announce").textContent = "Play waits for your answer to Predict's question: " + state.asking.ask;
+      return;
+    }
     if (state.at >= state.places.length - 1) { stopPlay(true); return; }
     moveTo(state.at + 1);
     // The turn is held longer, so that its motion can be followed.

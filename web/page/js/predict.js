@@ -2,33 +2,38 @@
 // of the kind chosen (or of every kind, mixed), hides that step's result
 // until it is answered, and keeps the score for the visit. The questions come
 // from training.js, made from the module's trace; at a draw of the cycle on
-// the timeline the next draw is asked. New question moves to a place of the
-// kinds chosen drawn at random.
+// the timeline the next draw is asked, at a pass's 2-bit turn the nibble after
+// it. New question moves to a place of the kinds chosen drawn at random.
 import { addView, state } from "./state.js";
-import { KINDS, checkAnswer, kindsAt, newScore, pickQuestion, questionAt, scoreWords, scored } from "./training.js";
+import { KINDS, KIND_NAMES, checkAnswer, kindsAt, newScore, pickQuestion, questionAt, scoreWords, scored, turnStepPlace } from "./training.js";
 import { $, esc, hex1 } from "./util.js";
 
 const training = {
   kind: "mixed",
   asked: null, // the question asked, until the place moves
-  answered: new Set(), // the places answered, by placeKey
+  answered: new Set(), // the questions answered, by questionKey
   score: newScore(),
   hint: false,
 };
 
-const placeKey = (p) => (p.draw !== undefined ? "draw:" + p.draw : p.stage + ":" + p.k);
-const kindsChosen = () => (training.kind === "mixed" ? KINDS.map((k) => k.name) : [training.kind]);
+// A question by its kind and place: the turn's step asks again only what its position's step has not.
+const questionKey = (q) => q.kind + ":" + (q.place.draw !== undefined ? q.place.draw : q.place.stage + ":" + q.place.k);
+const kindsChosen = () => (training.kind === "mixed" ? KIND_NAMES : [training.kind]);
 
 // The kind asked at a place: the one chosen, or with mixed one of those that
-// fit there, the same one each time the place comes back.
+// fit there, the same one each time the place comes back; mixed, the position
+// the seam feeds leaves the turn to the turn's own step.
 function kindAt(t, place) {
-  const fits = kindsAt(t, place).filter((k) => kindsChosen().includes(k));
+  const seam = turnStepPlace(t, place.stage);
+  const turnLater = training.kind === "mixed" && seam !== null && seam.k === place.k;
+  const fits = kindsAt(t, place).filter((k) => kindsChosen().includes(k) && !(turnLater && k === "turn"));
   if (!fits.length) return null;
   return fits[(place.stage * 7 + place.k * 13) % fits.length];
 }
 
 function currentQuestion(t) {
   if (state.phase === "draw" && state.draw !== null) return kindsChosen().includes("draw") ? questionAt(t, "draw", { draw: state.draw }) : null;
+  if (state.phase === "turn") return kindsChosen().includes("turn") ? questionAt(t, "turn", turnStepPlace(t, state.stage)) : null;
   if (!t.stages.length || state.k === null) return null;
   const place = { stage: state.stage, k: state.k };
   const kind = kindAt(t, place);
@@ -36,7 +41,7 @@ function currentQuestion(t) {
 }
 
 // Whether q waits for its answer: the views then hide what would give it away.
-const open = (q) => q !== null && !training.answered.has(placeKey(q.place));
+const open = (q) => q !== null && !training.answered.has(questionKey(q));
 
 // A small copy of the table a question looks up, in two halves of eight.
 function tableCopy(t, which) {
@@ -60,11 +65,14 @@ function drawQuestion() {
   training.asked = q;
   const asking = state.predict && open(q);
   state.waiting = asking; // Play stops here until it is answered
+  state.asking = asking ? q : null;
   // The step's own views keep the answer out of sight while it is asked.
-  for (const kind of KINDS.map((k) => k.name)) $("stages").classList.toggle("asking-" + kind, asking && q.kind === kind);
+  for (const kind of KIND_NAMES) $("stages").classList.toggle("asking-" + kind, asking && q.kind === kind);
   document.body.classList.toggle("asking-draw", asking && q.kind === "draw");
-  if (q !== null && !asking) state.revealed.add(state.stage + ":" + state.k);
-  if (state.k !== null && q === null) state.revealed.add(state.stage + ":" + state.k);
+  // At a pass's turn with nothing waiting, the turn itself is shown, the pass being done.
+  $("stages").classList.toggle("turn-open", state.phase === "turn" && !asking);
+  // The transcript holds every stage and the cycle: it waits too.
+  document.body.classList.toggle("asking", asking);
   $("training-answer-row").hidden = !asking;
   if (q === null) {
     box.innerHTML = '<p class="small">' + (t.stages.length ? "No question of the kind chosen at this place: step to a " +
@@ -76,6 +84,7 @@ function drawQuestion() {
   html += "</dl>";
   if (q.pool) html += '<p>The pool, from place 0: <span class="pool">' + q.pool.map((v) => "<span>" + hex1(v) + "</span>").join("") + "</span></p>";
   if (q.table) html += tableCopy(t, q.table);
+  if (asking) html += '<p class="small">The transcript waits for your answer: it shows every stage.</p>';
   if (asking && training.hint) html += '<p class="hint-text">Hint: ' + esc(q.hint) + "</p>";
   if (!asking) html += '<p class="small">Answered: ' + hex1(q.answer) + ". " + esc(q.why) + "</p>";
   box.innerHTML = html;
@@ -87,7 +96,7 @@ function answer(page) {
   const c = checkAnswer(q, $("training-answer").value);
   if (!c.taken) { $("training-said").textContent = c.said; return; }
   training.score = scored(training.score, c.right);
-  training.answered.add(placeKey(q.place));
+  training.answered.add(questionKey(q));
   training.hint = false;
   $("training-answer").value = "";
   $("training-said").textContent = c.said;
@@ -103,10 +112,9 @@ function next(page) {
   training.hint = false;
   $("training-said").textContent = "";
   if (!q) { drawQuestion(); return; }
-  training.answered.delete(placeKey(q.place));
+  training.answered.delete(questionKey(q));
   const p = q.place;
   const at = state.places.findIndex((x) => (p.draw !== undefined ? x.phase === "draw" && x.draw === p.draw : x.phase === "position" && x.stage === p.stage && x.k === p.k));
-  if (p.draw === undefined) state.revealed.delete(p.stage + ":" + p.k);
   page.stopPlay();
   page.moveTo(at);
   $("training-answer").focus();
@@ -137,7 +145,6 @@ addView({
     $("training-reset").addEventListener("click", () => {
       training.score = newScore();
       training.answered.clear();
-      state.revealed.clear();
       $("training-said").textContent = "The score is reset.";
       $("score").textContent = scoreWords(training.score);
       page.redraw(["look"], true);
@@ -151,8 +158,9 @@ addView({
     if (changes.has("place")) training.hint = false;
     if (!state.predict) {
       state.waiting = false;
-      for (const kind of KINDS.map((k) => k.name)) $("stages").classList.remove("asking-" + kind);
-      document.body.classList.remove("asking-draw");
+      state.asking = null;
+      for (const kind of KIND_NAMES) $("stages").classList.remove("asking-" + kind);
+      document.body.classList.remove("asking-draw", "asking");
       return;
     }
     drawQuestion();

@@ -11,6 +11,8 @@ const pairWords = (v) => bin(v >> 2, 2) + " " + bin(v & 3, 2);
 
 function drawRotation(t, i) {
   const box = $("rotation");
+  // The turn's own step: the rotation is the step shown, and prints.
+  box.classList.toggle("on", state.phase === "turn");
   // A new drawing stands still until turned; drawn late while the ring turns, it goes on turning.
   if (state.phase !== "turn") box.classList.remove("turning", "left");
   const s = t.stages[i];

@@ -26,12 +26,11 @@ export const state = {
   playing: null,    // the timer of the play button
   predict: false,
   waiting: false,   // predicting, a question here waits for its answer
+  asking: null,     // that question (predict.js), whose answer the views hide
   direction: "encrypt", // or decrypt: the ciphertext typed is decrypted
   cipherText: "",   // the ciphertext field's own text
   lesson: null,     // the name of the lesson the link opened, kept in the link
   projector: false, // larger type, the transcript hidden
-  revealed: new Set(),
-  score: { right: 0, tried: 0 },
   computed: 0,
 };
 
@@ -56,7 +55,8 @@ export function currentInput() {
   return { keyBytes: encoder.encode(state.key), lineBytes: Uint8Array.from(decrypted || state.bytes) };
 }
 
-// While predicting, the selected position's result stays hidden until guessed.
-export function hidden(k) {
-  return state.predict && state.k === k && !state.revealed.has(state.stage + ":" + k);
+// Whether the question waiting for its answer is about position k of stage i: the step hides what it asks.
+export function asked(i, k) {
+  const q = state.asking;
+  return q !== null && !q.place.turn && q.place.stage === i && q.place.k === k;
 }

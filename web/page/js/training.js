@@ -118,6 +118,14 @@ export function turnOf(trace, i) {
   return { right: false, from: trace.stages[i - 1].ring.slice(), to: steps.map((st) => st.input) };
 }
 
+// The place the turn's own step on the timeline asks about: the position the
+// seam feeds, whose pair comes round from the ring's other end.
+export function turnStepPlace(trace, i) {
+  const s = trace.stages[i];
+  if (!s || (s.kind !== "pass" && s.kind !== "inverse") || i === 0) return null;
+  return { stage: i, k: s.kind === "pass" ? s.ring.length - 1 : 0, turn: true };
+}
+
 function turnQuestion(trace, place) {
   const { stage: i, k } = place;
   const turn = turnOf(trace, i);

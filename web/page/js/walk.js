@@ -2,11 +2,11 @@
 // has done, which one is at work, its two neighbours, everything the step read
 // and wrote, the table's row with the entry it used, the value before and after
 // the 2-bit turn, a keystream pass's stream value, and with a flip on the
-// flipped run's values beside this run's. With predict on, what the question
-// asks stays hidden until it is answered (predict.js).
+// flipped run's values beside this run's. A question Predict asks about the
+// position keeps what it asks out of the step until it is answered.
 import { markTable } from "./schedule.js";
 import { nibbleText } from "./stage.js";
-import { addView, hidden, state } from "./state.js";
+import { addView, asked, state } from "./state.js";
 import { stepsOf, walkOrder } from "./trace.js";
 import { $, bin, hex1, hex2, patchList, setClass, setHtml, setText } from "./util.js";
 
@@ -64,7 +64,8 @@ function drawKeystream(t, i, k, f) {
   const html = stepList([
     ["the nibble before the pass", hex(before[k]), fv((r) => hex(r.stages[i - 1].ring[k])), "(position " + k + ")"],
     ["the stream value s", hex(stream(t, k)), fv((r) => hex(stream(r, k))), "= " + from],
-    ["the nibble XOR s, after the pass", hidden(k) ? "?" : "<strong>" + hex(s.ring[k]) + "</strong>", fv((r) => (hidden(k) ? "?" : "<strong>" + hex(r.stages[i].ring[k]) + "</strong>"))],
+    // this run's nibble after the pass, and the flipped run's beside it when a bit is flipped
+    ["the nibble XOR s, after the pass", ...[s, f && f.stages[i]].map((r) => (r ? (asked(i, k) ? "?" : "<strong>" + hex(r.ring[k]) + "</strong>") : undefined))],
   ]);
   return html + rowCopy("F", t.forward, k === m - 1 ? t.forward[before[0]] : stream(t, k + 1));
 }
@@ -88,7 +89,7 @@ function drawPass(t, i, k, f) {
     const done = at >= 0 && rank[j] < at;
     const cls = ["cell", done ? "done" : "todo"];
     let value = done ? steps[j].out : start[j];
-    if (j === k) { cls.push("current"); value = hidden(k) ? "?" : steps[j].out; }
+    if (j === k) { cls.push("current"); value = asked(i, k) ? "?" : steps[j].out; }
     if (k !== null && j === (k + m - 1) % m) cls.push("left");
     if (k !== null && j === (k + 1) % m) cls.push("right");
     cells.push([cls.join(" "), typeof value === "number" ? nibbleText(value) : value]);
@@ -109,7 +110,7 @@ function drawPass(t, i, k, f) {
   const st = steps[k];
   const fs = fsteps ? fsteps[k] : null;
   const fv = (fn) => (fs ? fn(fs) : undefined);
-  const hide = hidden(k);
+  const hide = asked(i, k);
   const result = hide ? "?" : "<strong>" + hex(st.out) + "</strong>";
   const fresult = fv((x) => (hide ? "?" : "<strong>" + hex(x.out) + "</strong>"));
   if (!inverse) {
@@ -169,7 +170,8 @@ function drawWalk(t, i) {
     (j) => '<span class="cell"><span class="v"></span><span class="pos">' + j + "</span></span>",
     (cell, j) => { setClass(cell, drawn.cells[j][0]); setText(cell.firstChild, drawn.cells[j][1]); });
   setHtml(detail, drawn.detail);
-  box.classList.toggle("on", k !== null);
+  // On, for print too, at a position and at the turn, which the row shows whole.
+  box.classList.toggle("on", k !== null || state.phase === "turn");
 }
 
 addView({
