@@ -8,7 +8,7 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { ringOf, rotateLeft, rotateRight, substitution, unsubstitution } from "./definition.mjs";
+import { ringOf, rotateLeft, rotateRight, streamOf, substitution, unsubstitution } from "./definition.mjs";
 import { Failure, check, launchBrowser, runTests } from "./harness.mjs";
 import {
   clickNow as click, dumpsOf, nativeRun, pageOpener, pageUrlOf, paneBytes, placesOf, scrollThrough, show, stdinOf, stepOf, tablesOf, testArgs, utf8,
@@ -491,6 +491,58 @@ test("no view stays stale: an edit at the top redraws the views below the fold b
       const words = JSON.stringify(tree || {});
       check(tree && words.length > 200, JSON.stringify(line) + ": the accessibility tree holds #" + id + ": " + words.slice(0, 120));
     }
+  }
+  await page.close();
+});
+
+test("an edit redraws in place: the stage bar, the flip table and the ring keep their nodes, and the rotation's and the stream's words are each item's name", async () => {
+  const key = "0123456789";
+  const long = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
+  const edited = utf8(long.slice(0, -1) + "!");
+  const page = await openPage("#key=" + key + "&line=" + encodeURIComponent(long) + "&stage=8&nibble=100&flip=text:5");
+  await page.setViewport({ width: 1280, height: 6000 });
+  await page.evaluate(() => { window.keptNodes = Array.from(document.querySelectorAll("#timeline *, #flip-table *, #ring *, #rotation .rotrow *")); window.keptFirst = document.getElementById("transcript").firstChild; });
+  await setField(page, "line", Buffer.from(edited).toString("utf8"));
+  const lost = await page.evaluate(() => window.keptNodes.filter((e) => !e.isConnected).map((e) => e.outerHTML.slice(0, 80)));
+  check(lost.length === 0, "an edit of the last character kept every node of the stage bar, the flip table, the ring and the rotation; lost " + lost.length + ": " + lost.slice(0, 3).join(" "));
+  check(await page.evaluate(() => document.getElementById("transcript").firstChild === window.keptFirst), "the transcript's first text is changed in place, not made anew");
+  // What the kept nodes show is the edited line's run: the flip table against two native runs, the ring against the dump.
+  const base = native(stdinOf(key, edited)).bytes;
+  const flippedLine = [...edited];
+  flippedLine[0] ^= 1 << 5;
+  const other = native(stdinOf(key, flippedLine)).bytes;
+  const stagesOf = (bytes) => { const d = dumpsOf(bytes); return [d[0], d[1], d[2], d[3], d[4], d[6], d[9], d[3], d[2], d[10], d[11]]; };
+  const mine = stagesOf(base), theirs = stagesOf(other);
+  const rows = await page.$$eval("#flip-table tr", (trs) => trs.slice(1).map((tr) => tr.cells[1].textContent));
+  for (let s = 0; s <= 10; ++s) {
+    const a = ringOf(mine[s]), b = ringOf(theirs[s]);
+    const differ = a.flatMap((v, k) => (v !== b[k] ? [k] : []));
+    check(rows[s] === differ.length + " of " + a.length + (differ.length ? ": " + differ.join(" ") : ""), "after the edit, the flip table's stage " + s + ": " + rows[s]);
+  }
+  check(JSON.stringify(await ringValues(page)) === JSON.stringify(ringOf(mine[8])), "after the edit, the ring at stage 8 is the native dump after inverse pass 2");
+  // Inverse pass 2 turns stage 7's text left: each item's accessible name says which pair crosses into which position.
+  const bits = (v) => v.toString(2).padStart(4, "0");
+  const pairs = (v) => bits(v).slice(0, 2) + " " + bits(v).slice(2);
+  const from = ringOf(mine[7]), to = rotateLeft(from), m = from.length;
+  const names = async (selector) => ((await page.accessibility.snapshot({ root: await page.$(selector), interestingOnly: false })).children || []).map((c) => c.name);
+  const said = await names("#rotation .rotrow");
+  check(said.length === m, "the rotation's list holds " + said.length + " named items");
+  for (const k of [0, 1, 77, m - 1]) {
+    const wanted = "Position " + k + ": " + pairs(from[k]) + " becomes " + pairs(to[k]) + "; its high pair " + bits(from[k]).slice(0, 2) +
+      (k === m - 1 ? " crosses the seam" : " crosses the nibble edge") + " into position " + ((k + 1) % m) + ".";
+    check(said[m - 1 - k] === wanted, "the rotation's item " + k + " is named " + JSON.stringify(said[m - 1 - k]) + ", expected " + JSON.stringify(wanted));
+  }
+  check(await page.$$eval("#rotation .rot .sr", (ss) => ss.every((e) => e.getClientRects().length === 0)), "the rotation's words are not laid out");
+  // Decryption's keystream pass (stage 6): each position's stream value and XOR, by name.
+  await click(page, '#timeline button[data-stage="6"]');
+  const F = tablesOf(base).F;
+  const before = ringOf(mine[5]);
+  const stream = streamOf(before, F);
+  const cells = await names("#stream .walkrow");
+  const h = (v) => v.toString(16);
+  check(cells[0] === "position 0: no stream value", "the stream's position 0 is named " + JSON.stringify(cells[0]));
+  for (const k of [1, 50, m - 1]) {
+    check(cells[k] === "position " + k + ": stream value " + h(stream[k]) + ", " + h(before[k]) + " XOR " + h(stream[k]) + " = " + h(before[k] ^ stream[k]), "the stream's position " + k + " is named " + JSON.stringify(cells[k]));
   }
   await page.close();
 });

@@ -2,7 +2,7 @@
 // entered and line read, one bit flipped; every view marks what differs.
 import { addView, state } from "./state.js";
 import { bitShare, compute, differing, stageTitle } from "./trace.js";
-import { $, encoder, hex2, hexOf } from "./util.js";
+import { $, encoder, hex2, hexOf, setHtml } from "./util.js";
 
 // The flip's words and table, and state.flipped: the second run, or null
 // when nothing is flipped or the flip cannot be made.
@@ -40,14 +40,14 @@ function drawFlip() {
   table.hidden = !f;
   $("flip").classList.toggle("on", Boolean(f));
   if (!f) return;
-  let html = '<caption>What differs from the flipped run, stage by stage</caption><tr><th scope="col">stage</th><th scope="col">nibbles that differ</th><th scope="col">bits changed</th></tr>';
+  let html = '<caption>What differs from the flipped run, stage by stage</caption><tbody><tr><th scope="col">stage</th><th scope="col">nibbles that differ</th><th scope="col">bits changed</th></tr>';
   t.stages.forEach((s, i) => {
     const d = differing(t, f, i);
     const share = bitShare(s.bytes, f.stages[i].bytes);
     html += '<tr><th scope="row">' + i + ": " + stageTitle(s) + "</th><td>" + d.size + " of " + s.ring.length + (d.size ? ": " + Array.from(d).join(" ") : "") + "</td><td>" +
       (100 * share).toFixed(1) + '% <span class="bar" style="width:' + (share * 100).toFixed(1) + '%"></span></td></tr>';
   });
-  table.innerHTML = html;
+  setHtml(table, html + "</tbody>");
 }
 
 addView({

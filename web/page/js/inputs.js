@@ -59,10 +59,15 @@ function drawInputs(t) {
   if (t.refused && !decrypting) {
     messages.push("Refused by the console: " + String.fromCharCode(...t.refusal).trim() + " (the line has " + count(n, "byte") + "; exit status " + t.status + ").");
   }
+  // Rebuilt only when the messages change: an edit that leaves them as they were lays nothing out here.
   const list = $("messages");
-  list.textContent = "";
-  for (const m of messages) list.appendChild(el("li", {}, m));
-  if (!messages.length) list.appendChild(el("li", { class: "none" }, decrypting ? "None: the ciphertext is decrypted as typed." : "None: the console reads the key and the line as typed."));
+  const said = JSON.stringify([decrypting, messages]);
+  if (list.drawnHtml !== said) {
+    list.drawnHtml = said;
+    list.textContent = "";
+    for (const m of messages) list.appendChild(el("li", {}, m));
+    if (!messages.length) list.appendChild(el("li", { class: "none" }, decrypting ? "None: the ciphertext is decrypted as typed." : "None: the console reads the key and the line as typed."));
+  }
   sayWhenSettled("messages-said", messages.length ? messages.length + (messages.length === 1 ? " message: " : " messages: ") + messages.join(" ") : "");
 
   const print = $("inputs-print");

@@ -32,7 +32,7 @@ function drawRotation(t, i) {
   const cls = (cross, seam) => (cross ? (seam ? "seam" : "cross") : "stay");
   // Written as one number, the highest position at the left: a right turn moves every pair one place right.
   patchList(box.lastChild, m,
-    () => '<span class="rot" role="listitem"><span class="sr"></span><span class="pos" aria-hidden="true"></span><span class="bits" aria-hidden="true"><span></span><span></span></span>' +
+    (j) => '<span class="rot" role="listitem" aria-labelledby="rot-said-' + j + '"><span class="sr" id="rot-said-' + j + '" hidden></span><span class="pos" aria-hidden="true"></span><span class="bits" aria-hidden="true"><span></span><span></span></span>' +
       '<span class="arrow" aria-hidden="true">↓</span><span class="bits" aria-hidden="true"><span></span><span></span></span></span>',
     (rot, j) => {
       const k = m - 1 - j;
@@ -40,7 +40,8 @@ function drawRotation(t, i) {
       const seamFrom = right ? k === 0 : k === m - 1;
       const seamTo = right ? k === m - 1 : k === 0;
       setClass(rot, k === state.k ? "rot selected" : "rot");
-      // By ear too: which pair leaves this nibble, and across what.
+      // By ear too: which pair leaves this nibble, and across what. The words are the item's name, held in a
+      // hidden element: 160 sentences laid out at every edit would cost more than the rest of the view.
       const leaving = right ? bin(from[k] & 3, 2) : bin(from[k] >> 2, 2);
       const into = right ? (k + m - 1) % m : (k + 1) % m;
       setText(rot.children[0], "Position " + k + ": " + pairWords(from[k]) + " becomes " + pairWords(to[k]) + "; its " + (right ? "low" : "high") + " pair " + leaving +

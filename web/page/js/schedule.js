@@ -1,7 +1,7 @@
 // The key schedule: the remainder digits with their radices and weights, the
 // fifteen draws of the cycle, the cycle as a ring, and both tables.
 import { addView, state } from "./state.js";
-import { $, hex1, svgEl } from "./util.js";
+import { $, hex1, setAttr, svgEl } from "./util.js";
 
 let drawnFor = null; // the key used the schedule shows: a new line leaves it as drawn
 let looking = false;  // a draw is focused or pointed at
@@ -84,10 +84,10 @@ export function markDraws() {
   document.querySelectorAll("#draws li[data-draw]").forEach((li) => {
     const d = Number(li.dataset.draw);
     const current = state.phase === "draw" && state.draw === d;
-    li.tabIndex = current || (state.phase !== "draw" && d === 0) ? 0 : -1;
-    li.classList.toggle("current", current);
-    if (current) li.setAttribute("aria-current", "step");
-    else li.removeAttribute("aria-current");
+    setAttr(li, "tabindex", current || (state.phase !== "draw" && d === 0) ? "0" : "-1");
+    if (li.classList.contains("current") !== current) li.classList.toggle("current", current);
+    if (current) setAttr(li, "aria-current", "step");
+    else if (li.hasAttribute("aria-current")) li.removeAttribute("aria-current");
   });
   // A draw pointed at or focused shows its own ring; asking the document for :hover would force a layout.
   if (!looking) showBuilt(builtNow());
@@ -97,8 +97,8 @@ export function markDraws() {
 export function showBuilt(places) {
   document.querySelectorAll("#cycle-ring g[data-place]").forEach((g) => {
     const i = Number(g.dataset.place);
-    g.setAttribute("opacity", i <= places ? "1" : "0.15");
-    g.firstChild.setAttribute("fill", i === 0 ? "#0b5cad" : i === places && places < 16 ? "#b8e0b0" : "#fff");
+    setAttr(g, "opacity", i <= places ? "1" : "0.15");
+    setAttr(g.firstChild, "fill", i === 0 ? "#0b5cad" : i === places && places < 16 ? "#b8e0b0" : "#fff");
   });
 }
 

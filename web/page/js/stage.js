@@ -4,7 +4,7 @@
 import { markName } from "./marks.js";
 import { addView, state } from "./state.js";
 import { bitShare, differing, stageLabel, stageTitle } from "./trace.js";
-import { $, bin, count, el, hex1, hex2, patchList, sayWhenSettled, setAttr, setClass, setText } from "./util.js";
+import { $, bin, count, el, hex1, hex2, patchList, sayWhenSettled, setAttr, setClass, setHtml, setText } from "./util.js";
 
 const GLOSS = (id, word) => '<a href="#g-' + id + '">' + word + "</a>";
 
@@ -39,7 +39,7 @@ export function stageParagraph(t, i) {
 function drawStageBar(t) {
   const box = $("timeline");
   if (t.stages.length === 0) {
-    box.innerHTML = '<p class="small">No stages: the console refused the line before the cipher ran.</p>';
+    setHtml(box, '<p class="small">No stages: the console refused the line before the cipher ran.</p>');
     return;
   }
   const flipped = state.flipped && state.flipped.trace;
@@ -55,15 +55,15 @@ function drawStageBar(t) {
     for (let col = 0; col < 5; ++col) html += button(10 - col);
     html += '<div class="small">(starts from 5)</div>';
   }
-  box.innerHTML = html;
+  setHtml(box, html);
 }
 
 function markStageBar() {
   document.querySelectorAll("#timeline button").forEach((b) => {
     const current = Number(b.dataset.stage) === state.stage;
-    if (current) b.setAttribute("aria-current", "step");
-    else b.removeAttribute("aria-current");
-    b.tabIndex = current ? 0 : -1;
+    if (current) setAttr(b, "aria-current", "step");
+    else if (b.hasAttribute("aria-current")) b.removeAttribute("aria-current");
+    setAttr(b, "tabindex", current ? "0" : "-1");
   });
 }
 
@@ -154,7 +154,7 @@ function drawStage(changes) {
   $("stages").classList.toggle("predicting", predicting(s));
   drawBytes(s, differs);
   drawRing(s, new Set(s.changed), differs);
-  $("ring-shows").textContent = ringShows(s, i);
+  setText($("ring-shows"), ringShows(s, i));
   const lineup = $("lineup");
   if (newStage) lineup.textContent = "";
   if (newStage && s.decrypting) {

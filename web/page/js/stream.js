@@ -13,11 +13,11 @@ function drawStream(t, i) {
       '<div class="nibbles walkrow" role="list" aria-labelledby="stream-title"></div>';
   }
   patchList(box.lastChild, s.ring.length,
-    (k) => '<span class="cell" role="listitem"><span class="sr"></span><span class="v" aria-hidden="true"></span><span class="pos" aria-hidden="true">' + k + "</span></span>",
+    (k) => '<span class="cell" role="listitem" aria-labelledby="stream-said-' + k + '"><span class="sr" id="stream-said-' + k + '" hidden></span><span class="v" aria-hidden="true"></span><span class="pos" aria-hidden="true">' + k + "</span></span>",
     (cell, k) => {
       setClass(cell, k === state.k ? "cell current" : "cell");
       const v = s.ring[k];
-      // By ear too: each cell says its position and what the stream put there.
+      // By ear too: each cell's name says its position and what the stream put there, from a hidden element, which needs no layout.
       setText(cell.children[0], k === 0 ? "position 0: no stream value" : "position " + k + ": stream value " + hex1(before[k] ^ v) + ", " + hex1(before[k]) + " XOR " + hex1(before[k] ^ v) + " = " + hex1(v));
       setText(cell.children[1], k === 0 ? "–" : hex1(before[k] ^ v));
     });

@@ -3,7 +3,7 @@
 import { predicting } from "./stage.js";
 import { addView, state } from "./state.js";
 import { differing } from "./trace.js";
-import { $, hex1 } from "./util.js";
+import { $, hex1, setAttr, setText } from "./util.js";
 
 // Up to 40 nibbles make one round; a longer ring winds on outwards, round
 // by round, so that every nibble keeps a readable label at any length.
@@ -72,15 +72,14 @@ function repaint(svg, s, changed, differs) {
     const df = Boolean(differs && differs.has(k));
     const look = looks(ch, df);
     const c = circles[k];
-    if (c.getAttribute("fill") !== look.fill) c.setAttribute("fill", look.fill);
-    if (c.getAttribute("stroke") !== look.stroke) c.setAttribute("stroke", look.stroke);
-    if (c.getAttribute("stroke-width") !== look.width) c.setAttribute("stroke-width", look.width);
-    if (df) c.setAttribute("stroke-dasharray", "3 1.5");
-    else c.removeAttribute("stroke-dasharray");
+    setAttr(c, "fill", look.fill);
+    setAttr(c, "stroke", look.stroke);
+    setAttr(c, "stroke-width", look.width);
+    if (df) setAttr(c, "stroke-dasharray", "3 1.5");
+    else if (c.hasAttribute("stroke-dasharray")) c.removeAttribute("stroke-dasharray");
     const t = texts[k];
-    const text = hide ? "?" : hex1(v);
-    if (t.textContent !== text) t.textContent = text;
-    t.setAttribute("font-weight", ch ? "700" : "400");
+    setText(t, hide ? "?" : hex1(v));
+    setAttr(t, "font-weight", ch ? "700" : "400");
   });
   markSelected(s);
 }

@@ -3,7 +3,7 @@
 import { typedLineOf } from "./bytes.js";
 import { isMarked, markName, pageRanges } from "./marks.js";
 import { addView, state } from "./state.js";
-import { $, count, esc, hex2, hexOf } from "./util.js";
+import { $, count, esc, hex2, hexOf, setHtml } from "./util.js";
 
 // One line of the transcript, every byte visible: a control byte as its
 // caret form (^N, drawn from the text's own letters; its picture, ␎, stays in
@@ -61,7 +61,7 @@ function drawTranscript(bytes) {
     }
     start = end + 1;
   }
-  $("transcript").innerHTML = lines.join("\n");
+  setHtml($("transcript"), lines.join("\n"));
 }
 
 function draw(t) {

@@ -55,6 +55,39 @@ export function patchList(box, n, make, update) {
   for (let i = 0; i < n; ++i) update(cells[i], i);
 }
 
+// Brings box's content to the HTML given by changing only the nodes that differ: the HTML is parsed
+// aside, and each node kept where it matches (its text or attributes set when they differ), so that a
+// redraw lays out what changed, and a focused element stays.
+export function setHtml(box, html) {
+  // The same HTML over the same nodes: nothing to do (other code may have written the box since).
+  if (box.drawnHtml === html && box.drawnFirst === box.firstChild && box.drawnLast === box.lastChild) return;
+  const t = document.createElement("template");
+  t.innerHTML = html;
+  morph(box, t.content);
+  box.drawnHtml = html;
+  box.drawnFirst = box.firstChild;
+  box.drawnLast = box.lastChild;
+}
+
+function morph(to, from) {
+  let o = to.firstChild;
+  for (let n = from.firstChild; n; ) {
+    const next = n.nextSibling;
+    if (!o) to.appendChild(n);
+    else if (o.nodeType !== n.nodeType || o.nodeName !== n.nodeName) { to.replaceChild(n, o); o = n; }
+    else if (n.nodeType !== 1) { if (o.nodeValue !== n.nodeValue) o.nodeValue = n.nodeValue; }
+    else {
+      const had = o.attributes, has = n.attributes;
+      for (let i = had.length - 1; i >= 0; --i) if (!n.hasAttribute(had[i].name)) o.removeAttribute(had[i].name);
+      for (let i = 0; i < has.length; ++i) if (o.getAttribute(has[i].name) !== has[i].value) o.setAttribute(has[i].name, has[i].value);
+      if (o.firstChild || n.firstChild) morph(o, n);
+    }
+    o = o ? o.nextSibling : null;
+    n = next;
+  }
+  while (o) { const next = o.nextSibling; to.removeChild(o); o = next; }
+}
+
 // An element's text, class or attribute, set only when it differs.
 export function setText(e, text) {
   const node = e.firstChild;

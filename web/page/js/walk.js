@@ -8,7 +8,7 @@ import { markTable } from "./schedule.js";
 import { nibbleText } from "./stage.js";
 import { addView, asked, state } from "./state.js";
 import { stepsOf, walkOrder } from "./trace.js";
-import { $, bin, hex1, hex2, patchList, setClass, setText } from "./util.js";
+import { $, bin, hex1, hex2, patchList, setClass, setHtml, setText } from "./util.js";
 
 // hex always, as the tables show it; the bits beside it in the binary view
 const hex = (v) => v.toString(16) + (state.view === "bin" ? " = " + bin(v, 4) : "");
@@ -164,12 +164,12 @@ function drawWalk(t, i) {
   const box = $("walk");
   if (box.children.length !== 3) box.innerHTML = '<div class="walk-head"></div><div class="nibbles walkrow" aria-hidden="true"></div><div class="walk-detail"></div>';
   const [head, row, detail] = box.children;
-  if (head.innerHTML !== drawn.head) head.innerHTML = drawn.head;
+  setHtml(head, drawn.head);
   row.classList.toggle("bin", state.view === "bin");
   patchList(row, drawn.cells.length,
     (j) => '<span class="cell"><span class="v"></span><span class="pos">' + j + "</span></span>",
     (cell, j) => { setClass(cell, drawn.cells[j][0]); setText(cell.firstChild, drawn.cells[j][1]); });
-  detail.innerHTML = drawn.detail;
+  setHtml(detail, drawn.detail);
   // On, for print too, at a position and at the turn, which the row shows whole.
   box.classList.toggle("on", k !== null || state.phase === "turn");
 }
