@@ -68,13 +68,7 @@ let held = false;
 
 function drawLater(section = 0) {
   if (section >= LATER_BY_SECTION.length) { heldDrawn(); return; }
-  for (const view of views) {
-    const wait = pending[view.name];
-    if (!wait || !LATER_BY_SECTION[section].includes(view.name)) continue;
-    delete pending[view.name];
-    wait.settled = true;
-    view.draw(wait);
-  }
+  drawWaiting((view) => LATER_BY_SECTION[section].includes(view.name), false);
   setTimeout(() => drawLater(section + 1), 0);
 }
 
@@ -104,22 +98,21 @@ function drawSoon() {
   soon = idle(() => { soon = null; drawPending(); }, { timeout: 300 });
 }
 
-// Every view drawn that waits for the screen: print shows them all.
-function drawPending() {
+// The views that pick chooses and that wait, drawn with every change they missed.
+function drawWaiting(pick, shown = true) {
   for (const view of views) {
     const wait = pending[view.name];
-    if (wait) { delete pending[view.name]; wait.settled = true; view.draw(wait); }
+    if (!wait || !pick(view)) continue;
+    delete pending[view.name];
+    wait.settled = true;
+    view.draw(wait);
   }
-  heldDrawn();
+  if (shown) heldDrawn();
 }
 
-function drawPendingOf(element) {
-  for (const view of views) {
-    const wait = pending[view.name];
-    if (view.element === element && wait) { delete pending[view.name]; wait.settled = true; view.draw(wait); }
-  }
-  heldDrawn();
-}
+// Every view drawn that waits for the screen: print shows them all.
+const drawPending = () => drawWaiting(() => true);
+const drawPendingOf = (element) => drawWaiting((view) => view.element === element);
 
 function watch(view) {
   if (near) near.observe($(view.element));

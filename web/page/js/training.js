@@ -45,14 +45,16 @@ export function kindsAt(trace, place) {
 }
 
 const given = (name, value, where) => ({ name, value, where });
+// What a forward step at position k of a ring of m reads: x, l and r, apart.
+const forwardGivens = (st, k, m) => [given("x", st.input, "the nibble at position " + k),
+  given("l", st.left, "the previous output, position " + ((k + m - 1) % m)), given("r", st.right, "the right neighbour, position " + ((k + 1) % m))];
 
 function sumQuestion(trace, place, st, m) {
   const k = place.k;
   if (!st.inverse) {
     return {
       ask: "Position " + k + " of pass " + st.pass + ": what is the sum (r + (l XOR x)) mod 16?",
-      givens: [given("x", st.input, "the nibble at position " + k), given("l", st.left, "the previous output, position " + ((k + m - 1) % m)),
-        given("r", st.right, "the right neighbour, position " + ((k + 1) % m))],
+      givens: forwardGivens(st, k, m),
       answer: st.index,
       hint: "First l XOR x, bit by bit (1 where the bits differ): l = " + bits4(st.left) + ", x = " + bits4(st.input) + ". Then add r and take 16 off if the total is 16 or more.",
       why: "l XOR x = " + hex1(st.left ^ st.input) + "; r + " + hex1(st.left ^ st.input) + " = " + (st.right + (st.left ^ st.input)) + ", mod 16 = " + hex1(st.index) + ".",
@@ -74,8 +76,7 @@ function entryQuestion(trace, place, st, m) {
   if (!st.inverse) {
     return {
       ask: "Position " + k + " of pass " + st.pass + ": which nibble does the step write?",
-      givens: [given("x", st.input, "the nibble at position " + k), given("l", st.left, "the previous output, position " + ((k + m - 1) % m)),
-        given("r", st.right, "the right neighbour, position " + ((k + 1) % m))],
+      givens: forwardGivens(st, k, m),
       table: "F",
       answer: st.out,
       hint: "The step writes F at the sum (r + (l XOR x)) mod 16. That sum is " + hex1(st.index) + ": find it in the forward table.",
