@@ -1,22 +1,41 @@
 // The 2-bit turn as bits: every nibble's four bits before and after, the pair
 // that crossed a nibble edge marked, and the pair that crossed the seam; and
-// the turn in motion.
+// the turn in motion. The cells are drawn on one canvas; a screen reader hears
+// each position's sentence, held in a hidden element that needs no layout.
+import { CELLS, CellGrid, label, box } from "./cellgrid.js";
 import { addView, state } from "./state.js";
 import { stepsOf } from "./trace.js";
-import { $, bin, patchList, setClass, setText } from "./util.js";
+import { $, bin, patchList, setText } from "./util.js";
 
 let drawnHead = "";
+let grid = null;
+// The turn in motion: when it started (performance.now()), null when still.
+let turning = null;
+const TURN_MS = 1200;
 
 const pairWords = (v) => bin(v >> 2, 2) + " " + bin(v & 3, 2);
+const INK = "#1b1f24", MUTED = "#59616b", LINE = "#c9d0d8", ACCENT = "#0b5cad", CHANGED = "#ffd24d", SEAM = "#a31515";
+const PAIR = {
+  stay: { color: INK },
+  cross: { color: INK, weight: 700, fill: CHANGED, underline: true },
+  seam: { color: "#fff", weight: 700, fill: SEAM, underline: true },
+};
+
+// How far the turn has come, 0 to 1, eased out as the slide was.
+function progress() {
+  if (turning === null) return 1;
+  const t = Math.min(1, (performance.now() - turning) / TURN_MS);
+  return 1 - (1 - t) * (1 - t) * (1 - t);
+}
 
 function drawRotation(t, i) {
-  const box = $("rotation");
+  const box_ = $("rotation");
   // The turn's own step: the rotation is the step shown, and prints.
-  box.classList.toggle("on", state.phase === "turn");
+  box_.classList.toggle("on", state.phase === "turn");
   // A new drawing stands still until turned; drawn late while the ring turns, it goes on turning.
-  if (state.phase !== "turn") box.classList.remove("turning", "left");
+  if (state.phase !== "turn") { box_.classList.remove("turning", "left"); turning = null; }
   const s = t.stages[i];
-  if (!s || (s.kind !== "pass" && s.kind !== "inverse")) { box.textContent = ""; drawnHead = ""; return; }
+  if (!s || (s.kind !== "pass" && s.kind !== "inverse")) { box_.textContent = ""; drawnHead = ""; grid = null; return; }
   const steps = stepsOf(t, s);
   const m = s.ring.length;
   const from = s.kind === "pass" ? steps.map((st) => st.out) : t.stages[i - 1].ring;
@@ -27,46 +46,68 @@ function drawRotation(t, i) {
     '<p class="small">The text as one number, the highest position at the left, each nibble as its two pairs of bits, ' + (right ? "before (top) and after (bottom) the turn: " +
       "every nibble's low pair (marked) crosses the nibble edge to the right, into the high pair of the position below it; the low pair of position 0 crosses the seam to position " + (m - 1) + " (marked red)."
       : "before (top) and after (bottom) the turn: every nibble's high pair (marked) crosses the nibble edge to the left, into the low pair of the position above it; the high pair of position " + (m - 1) + " crosses the seam to position 0 (marked red).") +
-    '</p><div class="rotrow" role="list" aria-label="Each position\'s pairs of bits before and after the turn"></div>';
-  if (head !== drawnHead) { box.innerHTML = head; drawnHead = head; }
-  const cls = (cross, seam) => (cross ? (seam ? "seam" : "cross") : "stay");
-  // Written as one number, the highest position at the left: a right turn moves every pair one place right.
-  patchList(box.lastChild, m,
-    (j) => '<span class="rot" role="listitem" aria-labelledby="rot-said-' + j + '"><span class="sr" id="rot-said-' + j + '" hidden></span><span class="pos" aria-hidden="true"></span><span class="bits" aria-hidden="true"><span></span><span></span></span>' +
-      '<span class="arrow" aria-hidden="true">↓</span><span class="bits" aria-hidden="true"><span></span><span></span></span></span>',
+    '</p><div class="rotrow" role="list" aria-label="Each position\'s pairs of bits before and after the turn"></div><canvas class="cells" aria-hidden="true"></canvas>';
+  if (head !== drawnHead) { box_.innerHTML = head; drawnHead = head; grid = new CellGrid(box_.lastChild, CELLS.rotation); }
+  // By ear: which pair leaves each nibble, and across what; the item's name, from a hidden element.
+  patchList(box_.children[3], m,
+    (j) => '<span class="rot" role="listitem" aria-labelledby="rot-said-' + j + '"><span class="sr" id="rot-said-' + j + '" hidden></span></span>',
     (rot, j) => {
       const k = m - 1 - j;
-      // Right turn: the low pair of k leaves for k - 1 (the seam at k = 0); the high pair of k comes from k + 1.
       const seamFrom = right ? k === 0 : k === m - 1;
-      const seamTo = right ? k === m - 1 : k === 0;
-      setClass(rot, k === state.k ? "rot selected" : "rot");
-      // By ear too: which pair leaves this nibble, and across what. The words are the item's name, held in a
-      // hidden element: 160 sentences laid out at every edit would cost more than the rest of the view.
       const leaving = right ? bin(from[k] & 3, 2) : bin(from[k] >> 2, 2);
       const into = right ? (k + m - 1) % m : (k + 1) % m;
-      setText(rot.children[0], "Position " + k + ": " + pairWords(from[k]) + " becomes " + pairWords(to[k]) + "; its " + (right ? "low" : "high") + " pair " + leaving +
+      setText(rot.firstChild, "Position " + k + ": " + pairWords(from[k]) + " becomes " + pairWords(to[k]) + "; its " + (right ? "low" : "high") + " pair " + leaving +
         (seamFrom ? " crosses the seam" : " crosses the nibble edge") + " into position " + into + ".");
-      setText(rot.children[1], String(k));
-      const [top, bottom] = [rot.children[2], rot.children[4]];
-      setText(top.children[0], bin(from[k] >> 2, 2));
-      setText(top.children[1], bin(from[k] & 3, 2));
-      setClass(top.children[0], cls(!right, seamFrom));
-      setClass(top.children[1], cls(right, seamFrom));
-      setText(bottom.children[0], bin(to[k] >> 2, 2));
-      setText(bottom.children[1], bin(to[k] & 3, 2));
-      setClass(bottom.children[0], cls(right, seamTo));
-      setClass(bottom.children[1], cls(!right, seamTo));
     });
+  const cls = (cross, seam) => (cross ? (seam ? "seam" : "cross") : "stay");
+  const selected = state.k;
+  let styles = null;
+  grid.draw(m, (ctx, r, j, dpr, rem) => {
+    if (!styles || styles.rem !== rem) styles = { rem, ...Object.fromEntries(Object.entries(PAIR).map(([n, p]) => [n, { ...p, size: 0.8 * rem }])) };
+    // Written as one number, the highest position at the left: a right turn moves every pair one place right.
+    const k = m - 1 - j;
+    // Right turn: the low pair of k leaves for k - 1 (the seam at k = 0); the high pair of k comes from k + 1.
+    const seamFrom = right ? k === 0 : k === m - 1;
+    const seamTo = right ? k === m - 1 : k === 0;
+    const one = Math.max(1, Math.round(dpr));
+    box(ctx, r, "#fff", k === selected ? ACCENT : LINE, k === selected ? 2 * one : one);
+    const cx = r.x + r.w / 2;
+    const at = (y) => Math.round(r.y + y * rem * dpr);
+    const pos = label(String(k), { size: 0.62 * rem, color: MUTED }, dpr);
+    ctx.drawImage(pos, Math.round(cx - pos.width / 2), at(0.37) - (pos.height >> 1));
+    const arrow = label("↓", { size: 0.8 * rem, color: MUTED }, dpr);
+    ctx.drawImage(arrow, Math.round(cx - arrow.width / 2), at(2.04) - (arrow.height >> 1));
+    // The pairs before (top) and after (bottom); the arriving ones slide in from the nibble they left.
+    const slide = Math.round((1 - progress()) * 3.5 * rem * dpr) * (right ? -1 : 1);
+    const pairs = (v, y, kinds, moving) => {
+      const hi = label(bin(v >> 2, 2), styles[kinds[0]], dpr);
+      const lo = label(bin(v & 3, 2), styles[kinds[1]], dpr);
+      const yy = at(y) - (hi.height >> 1);
+      ctx.drawImage(hi, Math.round(cx) - hi.width + (moving && kinds[0] !== "stay" ? slide : 0), yy);
+      ctx.drawImage(lo, Math.round(cx) + (moving && kinds[1] !== "stay" ? slide : 0), yy);
+    };
+    pairs(from[k], 1.16, [cls(!right, seamFrom), cls(right, seamFrom)], false);
+    pairs(to[k], 2.92, [cls(right, seamTo), cls(!right, seamTo)], true);
+  });
 }
 
 // The turn in motion: the pairs that cross a nibble edge slide in from the
-// nibble they left; the animation restarts each time.
+// nibble they left, one frame at a time; the turn restarts each time, and
+// stands turned at once for a reader who asks for less motion.
 export function turn() {
-  const box = $("rotation");
-  box.classList.remove("turning", "left");
-  void box.offsetWidth;
-  box.classList.toggle("left", state.trace.stages[state.stage].kind === "inverse");
-  box.classList.add("turning");
+  const box_ = $("rotation");
+  box_.classList.toggle("left", state.trace.stages[state.stage].kind === "inverse");
+  box_.classList.add("turning");
+  if (matchMedia("(prefers-reduced-motion: reduce)").matches) { turning = null; drawRotation(state.trace, state.stage); return; }
+  const start = performance.now();
+  turning = start;
+  const frame = () => {
+    if (turning !== start || !grid) return;
+    grid.redraw();
+    if (performance.now() - start < TURN_MS) requestAnimationFrame(frame);
+    else turning = null;
+  };
+  frame();
 }
 
 addView({
@@ -75,5 +116,5 @@ addView({
   mount() { $("rotation").addEventListener("click", (e) => { if (e.target.id === "turn") turn(); }); },
   draw() { drawRotation(state.trace, state.stage); },
   // Put off while far from the screen, it still stops turning once the turn is passed.
-  away() { if (state.phase !== "turn") $("rotation").classList.remove("turning", "left"); },
+  away() { if (state.phase !== "turn") { $("rotation").classList.remove("turning", "left"); turning = null; } },
 });

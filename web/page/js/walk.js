@@ -4,11 +4,12 @@
 // the 2-bit turn, a keystream pass's stream value, and with a flip on the
 // flipped run's values beside this run's. A question Predict asks about the
 // position keeps what it asks out of the step until it is answered.
+import { CELLS, CellGrid, paintNibble } from "./cellgrid.js";
 import { markTable } from "./schedule.js";
 import { nibbleText } from "./stage.js";
 import { addView, asked, state } from "./state.js";
 import { stepsOf, walkOrder } from "./trace.js";
-import { $, bin, hex1, hex2, patchList, setClass, setHtml, setText } from "./util.js";
+import { $, bin, hex1, hex2, setHtml } from "./util.js";
 
 // hex always, as the tables show it; the bits beside it in the binary view
 const hex = (v) => v.toString(16) + (state.view === "bin" ? " = " + bin(v, 4) : "");
@@ -92,7 +93,7 @@ function drawPass(t, i, k, f) {
     if (j === k) { cls.push("current"); value = asked(i, k) ? "?" : steps[j].out; }
     if (k !== null && j === (k + m - 1) % m) cls.push("left");
     if (k !== null && j === (k + 1) % m) cls.push("right");
-    cells.push([cls.join(" "), typeof value === "number" ? nibbleText(value) : value]);
+    cells.push([cls.join(" "), typeof value === "number" ? nibbleText(value) : value, j]);
   }
   const head = "<h3>" + (inverse ? "The inverse pass" : "The pass") + (k === null ? "" : " at position " + k) + "</h3>";
   let html = '<p class="small legend"><span class="key-done">done</span> <span class="key-current">at work</span> <span class="key-left">left: ' +
@@ -152,6 +153,8 @@ function drawPass(t, i, k, f) {
   return { head, cells, detail: html };
 }
 
+let row = null;
+
 function drawWalk(t, i) {
   const s = t.stages[i];
   const k = state.k;
@@ -162,13 +165,13 @@ function drawWalk(t, i) {
   else drawn = drawPass(t, i, k, f);
   if (s.kind === "input" || s.kind === "keystream") markTable(null);
   const box = $("walk");
-  if (box.children.length !== 3) box.innerHTML = '<div class="walk-head"></div><div class="nibbles walkrow" aria-hidden="true"></div><div class="walk-detail"></div>';
-  const [head, row, detail] = box.children;
+  if (box.children.length !== 3) {
+    box.innerHTML = '<div class="walk-head"></div><canvas class="cells walkrow" aria-hidden="true"></canvas><div class="walk-detail"></div>';
+    row = new CellGrid(box.children[1], CELLS.walk);
+  }
+  const [head, , detail] = box.children;
   setHtml(head, drawn.head);
-  row.classList.toggle("bin", state.view === "bin");
-  patchList(row, drawn.cells.length,
-    (j) => '<span class="cell"><span class="v"></span><span class="pos">' + j + "</span></span>",
-    (cell, j) => { setClass(cell, drawn.cells[j][0]); setText(cell.firstChild, drawn.cells[j][1]); });
+  row.draw(drawn.cells.length, (ctx, r, j, dpr, rem) => paintNibble(ctx, r, drawn.cells[j], dpr, rem), state.view === "bin" ? CELLS.walkBin : CELLS.walk);
   setHtml(detail, drawn.detail);
   // On, for print too, at a position and at the turn, which the row shows whole.
   box.classList.toggle("on", k !== null || state.phase === "turn");

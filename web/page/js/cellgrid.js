@@ -1,0 +1,139 @@
+// A row of fixed-size cells, wrapped to the view's width, drawn on one canvas:
+// an edit repaints pixels instead of changing hundreds of nodes that need
+// layout. The geometry is a pure function, which the tests share.
+
+// Each view's cell in rem (gaps in CSS pixels): the sizes the cells had as boxes.
+export const CELLS = {
+  rotation: { w: 3.3, h: 3.65, top: 0, gap: 3, rowGap: 3 },
+  walk: { w: 2.1, h: 2.35, top: 0.35, gap: 2, rowGap: 0 },
+  walkBin: { w: 3.4, h: 2.35, top: 0.35, gap: 2, rowGap: 0 },
+};
+
+// Where each of n cells lands on a canvas `width` device pixels wide: whole
+// device pixels, so that a label drawn twice is the same pixels twice.
+export function gridLayout(n, width, spec, rem, dpr) {
+  const w = Math.round(spec.w * rem * dpr);
+  const h = Math.round(spec.h * rem * dpr);
+  const top = Math.round(spec.top * rem * dpr);
+  const gap = Math.round(spec.gap * dpr);
+  const pitchY = h + top + Math.round(spec.rowGap * dpr);
+  const cols = Math.max(1, Math.floor((width + gap) / (w + gap)));
+  const rows = Math.ceil(n / cols);
+  return {
+    cols, rows, w, h,
+    height: rows * pitchY,
+    cell: (k) => ({ x: (k % cols) * (w + gap), y: top + Math.floor(k / cols) * pitchY, w, h }),
+  };
+}
+
+export const FONT = 'ui-monospace, "DejaVu Sans Mono", monospace';
+
+// Labels drawn once and copied: a drawImage costs less than a fillText.
+const labels = new Map();
+export function label(text, { size, weight = 400, color, fill = null, underline = false, padX = 0 }, dpr) {
+  const key = [text, size, weight, color, fill, underline, padX, dpr].join("|");
+  let c = labels.get(key);
+  if (c) return c;
+  if (labels.size > 4000) labels.clear();
+  c = document.createElement("canvas");
+  const font = weight + " " + size * dpr + "px " + FONT;
+  let ctx = c.getContext("2d");
+  ctx.font = font;
+  const pad = Math.round(padX * dpr);
+  c.width = Math.max(1, Math.ceil(ctx.measureText(text).width) + 2 * pad);
+  c.height = Math.ceil(size * dpr * 1.2);
+  ctx = c.getContext("2d");
+  if (fill) { ctx.fillStyle = fill; ctx.fillRect(0, 0, c.width, c.height); }
+  ctx.font = font;
+  ctx.fillStyle = color;
+  ctx.textBaseline = "middle";
+  ctx.fillText(text, pad, c.height / 2);
+  if (underline) ctx.fillRect(pad, Math.round(c.height * 0.86), c.width - 2 * pad, Math.max(1, Math.round(dpr)));
+  labels.set(key, c);
+  return c;
+}
+
+// A label centred on (cx, cy), at whole device pixels; it returns its left edge.
+export function put(ctx, img, cx, cy) {
+  const x = Math.round(cx - img.width / 2);
+  ctx.drawImage(img, x, Math.round(cy - img.height / 2));
+  return x;
+}
+
+// A cell's box: its fill and a border of the widths given (bottom may be wider); dotted draws dashes.
+export function box(ctx, r, fill, border, width, bottom = width, dotted = false) {
+  ctx.fillStyle = border;
+  if (!dotted) ctx.fillRect(r.x, r.y, r.w, r.h);
+  else {
+    const d = width * 1;
+    for (let x = r.x; x < r.x + r.w; x += 2 * d) { ctx.fillRect(x, r.y, d, width); ctx.fillRect(x, r.y + r.h - bottom, d, bottom); }
+    for (let y = r.y; y < r.y + r.h; y += 2 * d) { ctx.fillRect(r.x, y, width, d); ctx.fillRect(r.x + r.w - width, y, width, d); }
+  }
+  ctx.fillStyle = fill;
+  ctx.fillRect(r.x + width, r.y + width, r.w - 2 * width, r.h - width - bottom);
+}
+
+// A nibble's cell of the walk row or the stream, as the boxes were: done, at work, and the neighbours' borders (left solid, right dotted, a thick bottom).
+const WALK = { ink: "#1b1f24", muted: "#59616b", line: "#c9d0d8", done: "#e6efe3", current: "#0b5cad", left: "#2d6b22", right: "#7a4b00" };
+export function paintNibble(ctx, r, [cls, text, k], dpr, rem, fill = "#fff") {
+  const one = Math.max(1, Math.round(dpr));
+  const has = (c) => cls.includes(c);
+  const current = has("current");
+  const back = current ? WALK.current : has("done") ? WALK.done : fill;
+  if (has("right")) box(ctx, r, back, WALK.right, 2 * one, 5 * one, true);
+  else if (has("left")) box(ctx, r, back, WALK.left, 2 * one, 5 * one);
+  else if (current) box(ctx, r, back, WALK.ink, 2 * one);
+  else box(ctx, r, back, WALK.line, one);
+  const cx = r.x + r.w / 2;
+  const v = label(text, { size: 0.85 * rem, color: current ? "#fff" : WALK.ink }, dpr);
+  ctx.drawImage(v, Math.round(cx - v.width / 2), Math.round(r.y + 0.72 * rem * dpr) - (v.height >> 1));
+  const pos = label(String(k), { size: 0.62 * rem, color: current ? "#fff" : WALK.muted }, dpr);
+  ctx.drawImage(pos, Math.round(cx - pos.width / 2), Math.round(r.y + 1.62 * rem * dpr) - (pos.height >> 1));
+}
+
+// One canvas per view: paint(ctx, rect, k, dpr) draws cell k. The width comes
+// from a ResizeObserver (read once from the layout when the canvas is new), so a
+// redraw never forces a layout; a change of width redraws in the next frame.
+export class CellGrid {
+  constructor(canvas, spec) {
+    this.canvas = canvas;
+    this.spec = spec;
+    this.width = 0;
+    this.n = 0;
+    this.paint = null;
+    this.rem = 0;
+    new ResizeObserver((entries) => {
+      const e = entries[entries.length - 1];
+      const d = e.devicePixelContentBoxSize ? e.devicePixelContentBoxSize[0].inlineSize : Math.round(e.contentRect.width * devicePixelRatio);
+      if (d === this.width || !d) return;
+      this.width = d;
+      this.rem = 0;
+      // Not in the observer's own callback: the new height would be a change it cannot report.
+      requestAnimationFrame(() => this.redraw());
+    }).observe(canvas);
+  }
+
+  draw(n, paint, spec = this.spec) {
+    this.n = n;
+    this.paint = paint;
+    this.spec = spec;
+    this.redraw();
+  }
+
+  redraw() {
+    const c = this.canvas;
+    if (!this.paint || !c.isConnected) return;
+    const dpr = devicePixelRatio || 1;
+    if (!this.width) this.width = Math.round(c.clientWidth * dpr);
+    if (!this.width) return;
+    // The root's type size, read again only with a new width: a projector's larger type changes both.
+    if (!this.rem) this.rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+    const rem = this.rem;
+    const g = gridLayout(this.n, this.width, this.spec, rem, dpr);
+    if (c.width !== this.width) c.width = this.width;
+    if (c.height !== Math.max(1, g.height)) c.height = Math.max(1, g.height);
+    const ctx = c.getContext("2d");
+    ctx.clearRect(0, 0, c.width, c.height);
+    for (let k = 0; k < this.n; ++k) this.paint(ctx, g.cell(k), k, dpr, rem);
+  }
+}
