@@ -9,6 +9,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { ringOf, rotateLeft, rotateRight, streamOf, substitution, unsubstitution } from "./definition.mjs";
+import { COLOURS, cellGrid, nibbleCells, pairRegions, rotationName, rotationPairs, unlikePair } from "./cells.mjs";
 import { Failure, check, launchBrowser, runTests } from "./harness.mjs";
 import {
   clickNow as click, dumpsOf, nativeRun, pageOpener, pageUrlOf, paneBytes, placesOf, scrollThrough, show, stdinOf, stepOf, tablesOf, testArgs, utf8,
@@ -326,6 +327,11 @@ test("the marked nibbles are exactly those that differ from the stage before", a
   await page.close();
 });
 
+// The walk row's cells as drawn (cells.mjs), in sight.
+const walkCells = async (page, n) => (await show(page, "#walk"), nibbleCells(await cellGrid(page, "#walk canvas.walkrow", "walk", n)));
+// The names a screen reader hears for a list's items.
+const itemNames = (page, selector) => page.$$eval(selector + " [role=listitem]", (items) => items.map((e) => document.getElementById(e.getAttribute("aria-labelledby")).textContent));
+
 // The step panel's values by their names.
 const stepValues = async (page) => (await show(page, "#walk"), page).$$eval("#walk dl.step dt", (dts) => Object.fromEntries(dts.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
 const first = (text) => parseInt(text, 16);
@@ -359,9 +365,13 @@ test("stepping a pass one position at a time shows what each step read and wrote
       label + ": marked entry " + JSON.stringify(used));
     // The walk row: the positions before k hold their new value, k is at work.
     await show(page, "#walk");
-    const walk = await page.$$eval("#walk .walkrow .cell", (cs) => cs.map((c) => ({ v: c.querySelector(".v").textContent, cls: c.className })));
-    check(walk.every((c, j) => first(c.v) === (j <= k ? enc[j].out : ringOf(dumps[1])[j])), label + ": walk row " + walk.map((c) => c.v).join(""));
-    check(/current/.test(walk[k].cls) && /left/.test(walk[(k + enc.length - 1) % enc.length].cls) && /right/.test(walk[(k + 1) % enc.length].cls), label + ": marks on the walk row");
+    const walk = await walkCells(page, enc.length);
+    const shows = (j) => (j <= k ? enc[j].out : ringOf(dumps[1])[j]) + (j === k ? " at work" : j < k ? " done" : "");
+    const unlike = unlikePair(walk, enc.map((_, j) => shows(j)));
+    check(unlike === null, label + ": the walk row draws cells " + unlike + " alike or unlike, where they hold " + (unlike && unlike.map(shows)));
+    check(walk.every((c, j) => c.fill === (j === k ? COLOURS.accent : j < k ? COLOURS.done : COLOURS.white)), label + ": done and at work by fill: " + walk.map((c) => c.fill).join(" "));
+    const border = (j) => (j === (k + 1) % enc.length ? COLOURS.right : j === (k + enc.length - 1) % enc.length ? COLOURS.left : j === k ? COLOURS.ink : COLOURS.line);
+    check(walk.every((c, j) => c.border === border(j)), label + ": the neighbours' borders on the walk row: " + walk.map((c) => c.border).join(" "));
   }
   // The step shown is part of the link, counted over the whole run.
   check((await urlOf(page)).endsWith("&step=" + stepOf(36, { phase: "position", stage: 2, k: 35 })), "step in the fragment: " + (await urlOf(page)));
@@ -484,8 +494,10 @@ test("no view stays stale: an edit at the top redraws the views below the fold b
     const rows = await page.$$eval("#walk dl.step dt", (dts) => Object.fromEntries(dts.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
     check(first(rows["the nibble x"] || "") === enc[3].x && first(rows["written into position 3"] || "") === enc[3].out && first(rows["the sum (r + (l XOR x)) mod 16"] || "") === enc[3].index,
       JSON.stringify(line) + ": the step panel below the fold shows this run's step: " + JSON.stringify(rows));
-    const stream = await page.$eval("#rotation .rot", (r) => r.querySelector(".pos").textContent);
-    check(stream === String(2 * utf8(line).length - 1), JSON.stringify(line) + ": the rotation below the fold is this line's: it starts at position " + stream);
+    const named = rotationName((await itemNames(page, "#rotation .rotrow"))[0] || "");
+    check(named && named.k === 2 * utf8(line).length - 1, JSON.stringify(line) + ": the rotation below the fold is this line's: it starts at position " + (named && named.k));
+    const drawn = await cellGrid(page, "#rotation canvas", "rotation", 2 * utf8(line).length);
+    check(drawn.canvasHeight === drawn.height, JSON.stringify(line) + ": the rotation's drawing holds this line's cells: " + drawn.canvasHeight + " device pixels high, " + drawn.height + " for " + drawn.rows + " rows");
     for (const id of ["walk", "rotation", "ring-drawn"]) {
       const tree = await page.accessibility.snapshot({ root: await page.$("#" + id), interestingOnly: false });
       const words = JSON.stringify(tree || {});
@@ -538,7 +550,7 @@ test("an edit redraws in place: the stage bar, the flip table and the ring keep 
   const F = tablesOf(base).F;
   const before = ringOf(mine[5]);
   const stream = streamOf(before, F);
-  const cells = await names("#stream .walkrow");
+  const cells = await names("#stream .cell-names");
   const h = (v) => v.toString(16);
   check(cells[0] === "position 0: no stream value", "the stream's position 0 is named " + JSON.stringify(cells[0]));
   for (const k of [1, 50, m - 1]) {
@@ -554,33 +566,55 @@ test("the rotation is drawn bit by bit, with the pairs that cross a nibble edge 
   const { F } = tablesOf(native(stdinOf(key, bytes)).bytes);
   const page = await openPage("#key=" + key + "&hex=" + bytes.map((b) => b.toString(16).padStart(2, "0")).join("") + "&stage=3");
   await show(page, "#rotation");
-  const rows = await page.$$eval("#rotation .rot", (rs) => rs.map((r) => {
-    const [top, bottom] = r.querySelectorAll(".bits");
-    const pairs = (b) => Array.from(b.children, (x) => ({ bits: x.textContent, cls: x.className }));
-    return { k: Number(r.querySelector(".pos").textContent), top: pairs(top), bottom: pairs(bottom) };
-  }));
   const m = 2 * bytes.length;
+  // The values by ear: each item's name, highest position first; the marks by the drawing's pixels.
+  const rows = (await itemNames(page, "#rotation .rotrow")).map(rotationName);
   check(rows.length === m && rows[0].k === m - 1 && rows[m - 1].k === 0, "the rotation lists positions from " + (m - 1) + " down to 0");
   // Pass 2 substitutes the text after pass 1 (dump 2); the rotation turns that result.
   const outs = substitution(ringOf(dumps[2]), F).map((st) => st.out);
-  const value = (pairs) => parseInt(pairs[0].bits + pairs[1].bits, 2);
-  for (const r of rows) {
-    check(value(r.top) === outs[r.k], "position " + r.k + ": before the turn " + value(r.top) + ", the substitution gave " + outs[r.k]);
-    check(value(r.bottom) === ringOf(dumps[3])[r.k], "position " + r.k + ": after the turn, against the console's dump after pass 2");
-    // The low pair leaves its nibble; it arrives as the high pair one position down.
-    check(r.top[1].cls === (r.k === 0 ? "seam" : "cross") && r.top[0].cls === "stay", "position " + r.k + ": the low pair is marked as crossing");
-    check(r.bottom[0].cls === (r.k === m - 1 ? "seam" : "cross"), "position " + r.k + ": the arriving pair is marked");
-  }
+  let g = await cellGrid(page, "#rotation canvas", "rotation", m);
+  const marks = await rotationPairs(g);
+  rows.forEach((r, j) => {
+    check(r.before === outs[r.k], "position " + r.k + ": before the turn " + r.before + ", the substitution gave " + outs[r.k]);
+    check(r.after === ringOf(dumps[3])[r.k], "position " + r.k + ": after the turn, against the console's dump after pass 2");
+    // The low pair leaves its nibble; it arrives as the high pair one position down. Drawn highest position first.
+    const [topHigh, topLow, bottomHigh, bottomLow] = marks[j];
+    check(topLow === (r.k === 0 ? "seam" : "cross") && topHigh === "stay", "position " + r.k + ": the low pair is drawn as crossing: " + marks[j]);
+    check(bottomHigh === (r.k === m - 1 ? "seam" : "cross") && bottomLow === "stay", "position " + r.k + ": the arriving pair is drawn marked: " + marks[j]);
+  });
   check(/low pair of position 0 crosses the seam to position 15/.test(await page.$eval("#rotation", (e) => e.textContent)), "the seam said in words");
-  // Turned in motion: the arriving pairs slide in from the nibble they left, the left one in a right turn.
-  await click(page, "#turn");
-  const moving = await page.$$eval("#rotation .rot .bits:last-of-type > span", (ps) => ps.map((x) => x.className + ":" + getComputedStyle(x).animationName));
-  check(moving.filter((x) => x.startsWith("cross") || x.startsWith("seam")).every((x) => x.endsWith(":from-left")) && moving.filter((x) => x.startsWith("stay")).every((x) => x.endsWith(":none")),
-    "the crossing pairs move and the others stay: " + moving.slice(0, 4).join(" "));
+  // The selected position's cell is drawn with the accent's border, the others with the plain line.
+  await click(page, '#ring button[data-k="3"]');
+  const edges = await g.read(g.rects.map((r) => ({ x: r.x, y: r.y + (r.h >> 1), w: 1, h: 1 })));
+  check(edges.every((e, j) => e.first === (m - 1 - j === 3 ? COLOURS.accent : COLOURS.line)), "the selected position 3 is marked: " + edges.map((e) => e.first).join(" "));
+  await click(page, '#ring button[data-k="3"]');
+  // Turned in motion: a few frames in, the arriving pairs still lie toward the nibble they left (the left one in a
+  // right turn), the bits before the turn stand still, and once turned the picture is the still one again.
+  const whole = [{ x: 0, y: 0, w: g.canvasWidth, h: g.canvasHeight }];
+  // The first row's band of pairs before the turn, and after it.
+  const bands = () => [0, 2].map((p) => ({ x: 0, y: pairRegions(g, 0)[p].y, w: g.canvasWidth, h: pairRegions(g, 0)[p].h }));
+  const centre = (read) => { const n = read.count[COLOURS.cross] + read.count[COLOURS.seam]; return (read.sumX[COLOURS.cross] + read.sumX[COLOURS.seam]) / n; };
+  const turnSeen = async (which) => {
+    const still = await g.read([...bands(), ...whole]);
+    const moving = await g.readAfter("#turn", 3, [...bands(), ...whole]);
+    const isTurning = await page.$eval("#rotation", (e) => e.classList.contains("turning") + ":" + e.classList.contains("left"));
+    await new Promise((r) => setTimeout(r, 1400));
+    const after = await g.read(whole);
+    check(moving[0].hash === still[0].hash, which + ": the bits before the turn stand still");
+    check(after[0].hash === still[2].hash && moving[2].hash !== still[2].hash, which + ": the picture moves, and stands as it was once turned");
+    return { shift: (centre(moving[1]) - centre(still[1])) / g.u, isTurning };
+  };
+  const right = await turnSeen("a right turn");
+  check(right.shift < -0.3 && right.isTurning === "true:false", "a right turn slides the crossing pairs in from the left: " + JSON.stringify(right));
   await click(page, '#timeline button[data-stage="8"]');
   await show(page, "#rotation");
-  await click(page, "#turn");
-  check((await page.$$eval("#rotation .rot .bits:last-of-type > .cross", (ps) => ps.map((x) => getComputedStyle(x).animationName))).every((n) => n === "from-right"), "a left turn slides them the other way");
+  g = await cellGrid(page, "#rotation canvas", "rotation", m);
+  const left = await turnSeen("a left turn");
+  check(left.shift > 0.3 && left.isTurning === "true:true", "a left turn slides them the other way: " + JSON.stringify(left));
+  // Asked for less motion, the turn stands turned at once.
+  await page.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: "reduce" }]);
+  const still = await g.read(whole);
+  check((await g.readAfter("#turn", 1, whole))[0].hash === still[0].hash, "under reduced motion the turn is drawn turned at once");
   await page.close();
 });
 
@@ -592,7 +626,8 @@ test("a keystream stage shows the stream value at every position, as the forward
   const dumps = dumpsOf(out.bytes);
   const page = await openPage("#key=" + key + "&line=" + encodeURIComponent(line) + "&stage=1");
   await show(page, "#stream");
-  const shown = await page.$$eval("#stream .walkrow .cell .v", (vs) => vs.map((v) => v.textContent));
+  // By ear, each position's stream value; drawn, the cells alike where the values are.
+  const shown = (await itemNames(page, "#stream .cell-names")).map((n) => (/^position \d+: stream value ([0-9a-f])/.exec(n) || [, /no stream value/.test(n) ? "–" : n])[1]);
   const ring = ringOf(dumps[0]);
   const m = ring.length;
   // The stream starts at F[x] XOR F[F[x]] for position 0's nibble and runs down from the last position.
@@ -601,6 +636,10 @@ test("a keystream stage shows the stream value at every position, as the forward
   for (let k = m - 1; k >= 1; --k) { stream[k] = s; s = F[s]; }
   check(shown[0] === "–", "position 0 takes no stream value: " + shown[0]);
   for (let k = 1; k < m; ++k) check(first(shown[k]) === stream[k], "stream at position " + k + ": " + shown[k] + ", expected " + stream[k].toString(16));
+  const drawn = await nibbleCells(await cellGrid(page, "#stream canvas", "walk", m));
+  const unlike = unlikePair(drawn, Array.from({ length: m }, (_, k) => (k ? String(stream[k]) : "–")));
+  check(unlike === null, "the stream's cells " + unlike + " are drawn alike or unlike, where they hold " + (unlike && unlike.map((k) => (k ? stream[k] : "–"))));
+  check(drawn.every((c) => c.fill === COLOURS.stream), "the stream's cells are drawn on their own fill: " + drawn.map((c) => c.fill).join(" "));
   check(/the console's “Morv” lines/.test(await page.$eval("#stage-text", (e) => e.textContent)), "the paragraph names the console's label");
   await click(page, '#stage-text a[href="#g-morv"]');
   check(await page.evaluate(() => document.activeElement.id === "g-morv"), "the word's link moves to the glossary");
@@ -1186,8 +1225,9 @@ test("predict: the result stays hidden until the learner types it, and the score
   await page.select("#training-kind", "entry");
   check(await page.$eval("#ring", (e) => e.offsetParent === null), "the stage's result is hidden while predicting");
   await click(page, "#step-on");
-  await show(page, "#walk");
-  check((await page.$eval("#walk .walkrow .current .v", (e) => e.textContent)) === "?", "the nibble at work is hidden");
+  // The nibble at work is drawn as one mark whatever it hides, and as its value once answered.
+  const atWork = async (k) => (await walkCells(page, outs.length))[k].value;
+  const hidden = await atWork(0);
   const said = () => page.$eval("#training-said", (e) => e.textContent);
   const score = () => page.$eval("#score", (e) => e.textContent);
   const wrong = ((outs[0] + 1) % 16).toString(16);
@@ -1195,8 +1235,10 @@ test("predict: the result stays hidden until the learner types it, and the score
   await page.keyboard.press("Enter");
   check((await said()).startsWith("Not quite: the answer is " + outs[0].toString(16) + ". "), "a wrong answer: " + (await said()));
   check((await score()) === "Score for this visit: 0 of 1 right.", "the score after a wrong answer: " + (await score()));
-  check(first(await page.$eval("#walk .walkrow .current .v", (e) => e.textContent)) === outs[0], "the answer is shown after the guess");
+  const answered = await atWork(0);
+  check(answered !== hidden, "the answer is shown after the guess");
   await click(page, "#step-on");
+  check((await atWork(1)) === hidden, "the next nibble at work is hidden by the same mark");
   await show(page, "#walk");
   await page.type("#training-answer", outs[1].toString(16));
   await click(page, "#training-check");
@@ -1270,19 +1312,24 @@ test("print at a pass's turn holds the walk's row and the turn's bits, once", as
     const shown = await page.evaluate(() => {
       const visible = (e) => e && getComputedStyle(e).display !== "none" && e.offsetParent !== null;
       return {
-        row: Array.from(document.querySelectorAll("#walk .walkrow .v")).filter(visible).map((v) => v.textContent),
-        rot: Array.from(document.querySelectorAll("#rotation .rot")).filter(visible).map((r) => Array.from(r.querySelectorAll(".bits"), (b) => b.textContent.trim().replace(/^(..)/, "$1 "))),
+        row: visible(document.querySelector("#walk canvas.walkrow")),
+        rotDrawn: visible(document.querySelector("#rotation canvas")),
+        rot: visible(document.querySelector("#rotation canvas")) ? Array.from(document.querySelectorAll("#rotation .rot .sr"), (e) => e.textContent) : [],
         button: visible(document.getElementById("turn")),
         text: document.body.innerText,
       };
     });
+    // The walk row as printed: a canvas prints its drawing, all of it written at the turn.
+    shown.cells = shown.row ? await nibbleCells(await cellGrid(page, "#walk canvas.walkrow", "walk", m)) : [];
     await page.close();
     return shown;
   };
   const atTurn = await printed(stepOf(m, { phase: "turn", stage: 2 }));
-  check(JSON.stringify(atTurn.row) === JSON.stringify(outs.map((v) => v.toString(16))), "the walk's row at the turn: " + atTurn.row.join(" "));
+  const unlike = unlikePair(atTurn.cells, outs.map(String));
+  check(atTurn.row && unlike === null && atTurn.cells.every((c) => c.fill === COLOURS.done), "the walk's row at the turn, every cell done with its new value: cells " + unlike + " " + JSON.stringify(atTurn.cells.map((c) => c.fill)));
   const wanted = Array.from({ length: m }, (_, j) => [pairs(outs[m - 1 - j]), pairs(turned[m - 1 - j])]);
-  check(JSON.stringify(atTurn.rot) === JSON.stringify(wanted), "the turn's bits, highest position first: " + JSON.stringify(atTurn.rot));
+  const printedBits = atTurn.rot.map(rotationName).map((r) => [pairs(r.before), pairs(r.after)]);
+  check(atTurn.rotDrawn && JSON.stringify(printedBits) === JSON.stringify(wanted), "the turn's bits, highest position first: " + JSON.stringify(printedBits));
   check(!atTurn.button, "the turn's button is left out of print");
   for (const once of ["now the whole ring turns right by 2 bits, and that is stage 2's text", "The 2-bit right rotation"]) {
     check(atTurn.text.split(once).length === 2, "printed once at the turn: " + once + ", " + (atTurn.text.split(once).length - 1) + " times");

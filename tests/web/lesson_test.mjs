@@ -5,6 +5,7 @@
 //
 // usage: node lesson_test.mjs --page build-web/nibring.html --native PATH/nibring
 // Prints one line per test and then "N passed, N failed".
+import { cellGrid, rotationName, rotationPairs } from "./cells.mjs";
 import { check, launchBrowser, runTests } from "./harness.mjs";
 import { ringOf, rotateLeft, rotateRight, streamOf, substitution, unsubstitution } from "./definition.mjs";
 import {
@@ -115,8 +116,9 @@ test("at a pass's turn step predict asks the nibble after the turn, across the s
     check(await seen(page, "#walk"), where + ": the step is back once answered");
     // The turn just predicted is shown once answered: its bits after the turn at the position asked.
     check(await seen(page, "#rotation"), where + ": the rotation is shown once answered");
-    const rows = await page.$$eval("#rotation .rot", (rs) => rs.map((r) => r.querySelector(".bits:last-of-type").textContent));
-    check(rows[m - 1 - (stage === 2 ? m - 1 : 0)] === answer.toString(2).padStart(4, "0"), where + ": the rotation's row " + rows[m - 1 - (stage === 2 ? m - 1 : 0)]);
+    const rows = (await page.$$eval("#rotation .rot .sr", (ss) => ss.map((e) => e.textContent))).map(rotationName);
+    const asked = rows[m - 1 - (stage === 2 ? m - 1 : 0)];
+    check(asked && asked.afterBits === answer.toString(2).padStart(4, "0"), where + ": the rotation's row " + JSON.stringify(asked));
     await page.close();
   }
   // Mixed, the seam's own position asks another kind, so that the turn's step asks the turn.
@@ -293,8 +295,11 @@ test("each lesson is one line of the list, and its link opens the view it is abo
   // The seam: the rotation of pass 1 in sight, its seam pair at position 0 crossing to the last position.
   await open("watch a bit cross the seam");
   check(await inView(page, "#rotation"), "the rotation is in sight");
-  const seam = await page.$$eval("#rotation .rot", (rows) => rows.flatMap((r) => (r.querySelector(".seam") ? [Number(r.querySelector(".pos").textContent)] : [])));
-  check(JSON.stringify(seam) === "[15,0]", "the seam pair leaves position 0 and lands in position 15: " + seam);
+  // Drawn highest position first: the red pairs by the drawing's pixels, the positions by each item's name.
+  const names = (await page.$$eval("#rotation .rot .sr", (ss) => ss.map((e) => e.textContent))).map(rotationName);
+  const marks = await rotationPairs(await cellGrid(page, "#rotation canvas", "rotation", names.length));
+  const seam = marks.flatMap((pairs, j) => pairs.flatMap((p, i) => (p === "seam" ? [(i < 2 ? "from " : "into ") + names[j].k] : [])));
+  check(JSON.stringify(seam) === '["into 15","from 0"]', "the seam pair leaves position 0 and lands in position 15: " + seam);
   // The stream pass undone: decryption's first keystream pass gives encryption's stage 4 back.
   await open("why the stream pass undoes itself");
   check(await inView(page, "#stream"), "the stream is in sight");

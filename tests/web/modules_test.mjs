@@ -14,6 +14,7 @@ import zlib from "node:zlib";
 import { fileURLToPath } from "node:url";
 import { MODULES, joinScript } from "../../web/build_page.mjs";
 import { keyLineReading, parseHex, typedLineOf } from "../../web/page/js/bytes.js";
+import { CELLS, gridLayout } from "../../web/page/js/cellgrid.js";
 import { linkOf, readLink } from "../../web/page/js/link.js";
 import { indexOfPlace, placesOf } from "../../web/page/js/timeline.js";
 import { bitShare, stepRecord, walkOrder } from "../../web/page/js/trace.js";
@@ -193,4 +194,28 @@ test("a place asked for on a run too short for it: its stage, else the last plac
   const refused = placesOf({ draws: runOf(4).draws, stages: [] });
   assert.equal(indexOfPlace(refused, { phase: "position", stage: 2, k: 5, draw: null }), 14);
   assert.equal(indexOfPlace([], { phase: "stage", stage: 0, k: null, draw: null }), -1);
+});
+
+test("a grid of cells wraps to the canvas's width in whole device pixels, as the boxes of the cells' sizes did", () => {
+  // [spec, rem, device pixel ratio, width in device pixels, cells, columns, rows, height, { cell: [x, y] }]
+  const cases = [
+    // The rotation at 1280 px: 3.3 rem cells with 3 px between them, 21 to a row, rows 3.65 rem and 3 px apart.
+    [CELLS.rotation, 16, 1, 1200, 36, 21, 2, 122, { 0: [0, 0], 20: [1120, 0], 21: [0, 61], 35: [784, 61] }],
+    // The same sharp at twice the pixels: every size doubled, rounded once.
+    [CELLS.rotation, 16, 2, 2400, 36, 21, 2, 246, { 21: [0, 123], 35: [14 * 112, 123] }],
+    // The walk row on a phone: ten 2.1 rem cells to a row, each .35 rem below the row above.
+    [CELLS.walk, 16, 1, 358, 36, 10, 4, 176, { 0: [0, 6], 10: [0, 50], 35: [180, 138] }],
+    // Narrower than one cell: one to a row, never none.
+    [CELLS.walk, 16, 1, 20, 3, 1, 3, 132, { 2: [0, 94] }],
+    // Binary view under the projector's larger type at 1.5 device pixels a pixel.
+    [CELLS.walkBin, 24, 1.5, 1000, 16, 8, 2, 196, { 8: [0, 111], 9: [125, 111] }],
+  ];
+  for (const [spec, rem, dpr, width, n, cols, rows, height, at] of cases) {
+    const g = gridLayout(n, width, spec, rem, dpr);
+    const where = JSON.stringify([spec, rem, dpr, width, n]);
+    assert.deepEqual([g.cols, g.rows, g.height], [cols, rows, height], where);
+    for (const [k, [x, y]] of Object.entries(at)) assert.deepEqual([g.cell(Number(k)).x, g.cell(Number(k)).y], [x, y], where + " cell " + k);
+    // No cell reaches past the canvas's width, unless one alone is wider.
+    for (let k = 0; k < n; ++k) assert.ok(g.cols === 1 || g.cell(k).x + g.cell(k).w <= width, where + " cell " + k + " inside the width");
+  }
 });

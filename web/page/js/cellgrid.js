@@ -28,36 +28,40 @@ export function gridLayout(n, width, spec, rem, dpr) {
 
 export const FONT = 'ui-monospace, "DejaVu Sans Mono", monospace';
 
-// Labels drawn once and copied: a drawImage costs less than a fillText.
-const labels = new Map();
-export function label(text, { size, weight = 400, color, fill = null, underline = false, padX = 0 }, dpr) {
-  const key = [text, size, weight, color, fill, underline, padX, dpr].join("|");
-  let c = labels.get(key);
-  if (c) return c;
-  if (labels.size > 4000) labels.clear();
-  c = document.createElement("canvas");
-  const font = weight + " " + size * dpr + "px " + FONT;
-  let ctx = c.getContext("2d");
-  ctx.font = font;
-  const pad = Math.round(padX * dpr);
-  c.width = Math.max(1, Math.ceil(ctx.measureText(text).width) + 2 * pad);
-  c.height = Math.ceil(size * dpr * 1.2);
-  ctx = c.getContext("2d");
-  if (fill) { ctx.fillStyle = fill; ctx.fillRect(0, 0, c.width, c.height); }
-  ctx.font = font;
-  ctx.fillStyle = color;
-  ctx.textBaseline = "middle";
-  ctx.fillText(text, pad, c.height / 2);
-  if (underline) ctx.fillRect(pad, Math.round(c.height * 0.86), c.width - 2 * pad, Math.max(1, Math.round(dpr)));
-  labels.set(key, c);
-  return c;
+// Labels drawn once and copied: a drawImage costs less than a fillText. A
+// style is looked up once a drawing, its labels by their text alone.
+const styles = new Map();
+export function labelStyle({ size, weight = 400, color, fill = null, underline = false }, dpr) {
+  const key = [size, weight, color, fill, underline, dpr].join("|");
+  let style = styles.get(key);
+  if (!style) {
+    if (styles.size > 64) styles.clear();
+    style = { font: weight + " " + size * dpr + "px " + FONT, height: Math.ceil(size * dpr * 1.2), color, fill, underline, dpr, labels: new Map() };
+    styles.set(key, style);
+  }
+  return style;
 }
 
-// A label centred on (cx, cy), at whole device pixels; it returns its left edge.
-export function put(ctx, img, cx, cy) {
-  const x = Math.round(cx - img.width / 2);
-  ctx.drawImage(img, x, Math.round(cy - img.height / 2));
-  return x;
+export function label(text, style) {
+  let c = style.labels.get(text);
+  if (c) return c;
+  if (style.labels.size > 512) style.labels.clear();
+  c = document.createElement("canvas");
+  let ctx = c.getContext("2d");
+  ctx.font = style.font;
+  c.width = Math.max(1, Math.ceil(ctx.measureText(text).width));
+  c.height = style.height;
+  ctx = c.getContext("2d");
+  if (style.fill) { ctx.fillStyle = style.fill; ctx.fillRect(0, 0, c.width, c.height); }
+  ctx.font = style.font;
+  ctx.fillStyle = style.color;
+  ctx.textBaseline = "middle";
+  ctx.fillText(text, 0, c.height / 2);
+  if (style.underline) ctx.fillRect(0, Math.round(c.height * 0.86), c.width, Math.max(1, Math.round(style.dpr)));
+  style.labels.set(text, c);
+  // A bitmap copies faster than a canvas, which is read back at every drawImage; until it is made, the canvas serves.
+  if (typeof createImageBitmap === "function") createImageBitmap(c).then((b) => { if (style.labels.get(text) === c) style.labels.set(text, b); }, () => {});
+  return c;
 }
 
 // A cell's box: its fill and a border of the widths given (bottom may be wider); dotted draws dashes.
@@ -75,6 +79,16 @@ export function box(ctx, r, fill, border, width, bottom = width, dotted = false)
 
 // A nibble's cell of the walk row or the stream, as the boxes were: done, at work, and the neighbours' borders (left solid, right dotted, a thick bottom).
 const WALK = { ink: "#1b1f24", muted: "#59616b", line: "#c9d0d8", done: "#e6efe3", current: "#0b5cad", left: "#2d6b22", right: "#7a4b00" };
+let nibbleStyle = null;
+function nibbleStyles(rem, dpr) {
+  if (!nibbleStyle || nibbleStyle.rem !== rem || nibbleStyle.dpr !== dpr) {
+    const v = (color) => labelStyle({ size: 0.85 * rem, color }, dpr);
+    const p = (color) => labelStyle({ size: 0.62 * rem, color }, dpr);
+    nibbleStyle = { rem, dpr, value: v(WALK.ink), valueAtWork: v("#fff"), pos: p(WALK.muted), posAtWork: p("#fff") };
+  }
+  return nibbleStyle;
+}
+
 export function paintNibble(ctx, r, [cls, text, k], dpr, rem, fill = "#fff") {
   const one = Math.max(1, Math.round(dpr));
   const has = (c) => cls.includes(c);
@@ -85,9 +99,10 @@ export function paintNibble(ctx, r, [cls, text, k], dpr, rem, fill = "#fff") {
   else if (current) box(ctx, r, back, WALK.ink, 2 * one);
   else box(ctx, r, back, WALK.line, one);
   const cx = r.x + r.w / 2;
-  const v = label(text, { size: 0.85 * rem, color: current ? "#fff" : WALK.ink }, dpr);
+  const st = nibbleStyles(rem, dpr);
+  const v = label(text, current ? st.valueAtWork : st.value);
   ctx.drawImage(v, Math.round(cx - v.width / 2), Math.round(r.y + 0.72 * rem * dpr) - (v.height >> 1));
-  const pos = label(String(k), { size: 0.62 * rem, color: current ? "#fff" : WALK.muted }, dpr);
+  const pos = label(String(k), current ? st.posAtWork : st.pos);
   ctx.drawImage(pos, Math.round(cx - pos.width / 2), Math.round(r.y + 1.62 * rem * dpr) - (pos.height >> 1));
 }
 
@@ -113,14 +128,33 @@ export class CellGrid {
     }).observe(canvas);
   }
 
-  draw(n, paint, spec = this.spec) {
+  // key(k), when given, says what cell k shows: a redraw at the same width paints only the cells whose key changed.
+  // chrome(ctx, rect, k, dpr, rem), when given, draws what a cell shows whatever its values (its box, its
+  // position): drawn once a shape on a canvas aside, and copied under the cells in one drawImage.
+  draw(n, paint, spec = this.spec, key = null, chrome = null) {
     this.n = n;
     this.paint = paint;
     this.spec = spec;
-    this.redraw();
+    this.key = key;
+    if (chrome !== this.chrome) this.chromeShape = "";
+    this.chrome = chrome;
+    this.redraw(Boolean(key));
   }
 
-  redraw() {
+  chromeFor(g, shape, dpr, rem) {
+    if (!this.chrome) return null;
+    if (this.chromeShape !== shape) {
+      const c = this.chromeCanvas || (this.chromeCanvas = document.createElement("canvas"));
+      c.width = this.width;
+      c.height = Math.max(1, g.height);
+      const ctx = c.getContext("2d");
+      for (let k = 0; k < this.n; ++k) this.chrome(ctx, g.cell(k), k, dpr, rem);
+      this.chromeShape = shape;
+    }
+    return this.chromeCanvas;
+  }
+
+  redraw(changedOnly = false) {
     const c = this.canvas;
     if (!this.paint || !c.isConnected) return;
     const dpr = devicePixelRatio || 1;
@@ -130,10 +164,26 @@ export class CellGrid {
     if (!this.rem) this.rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
     const rem = this.rem;
     const g = gridLayout(this.n, this.width, this.spec, rem, dpr);
-    if (c.width !== this.width) c.width = this.width;
-    if (c.height !== Math.max(1, g.height)) c.height = Math.max(1, g.height);
+    const shape = [this.n, this.width, this.spec.w, rem, dpr].join(" ");
+    const keys = this.key ? Array.from({ length: this.n }, (_, k) => this.key(k)) : null;
     const ctx = c.getContext("2d");
-    ctx.clearRect(0, 0, c.width, c.height);
-    for (let k = 0; k < this.n; ++k) this.paint(ctx, g.cell(k), k, dpr, rem);
+    const chrome = this.chromeFor(g, shape, dpr, rem);
+    if (changedOnly && keys && this.keys && shape === this.shape) {
+      for (let k = 0; k < this.n; ++k) {
+        if (keys[k] === this.keys[k]) continue;
+        const r = g.cell(k);
+        ctx.clearRect(r.x, r.y, r.w, r.h);
+        if (chrome) ctx.drawImage(chrome, r.x, r.y, r.w, r.h, r.x, r.y, r.w, r.h);
+        this.paint(ctx, r, k, dpr, rem);
+      }
+    } else {
+      if (c.width !== this.width) c.width = this.width;
+      if (c.height !== Math.max(1, g.height)) c.height = Math.max(1, g.height);
+      ctx.clearRect(0, 0, c.width, c.height);
+      if (chrome) ctx.drawImage(chrome, 0, 0);
+      for (let k = 0; k < this.n; ++k) this.paint(ctx, g.cell(k), k, dpr, rem);
+    }
+    this.keys = keys;
+    this.shape = shape;
   }
 }

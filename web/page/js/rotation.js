@@ -2,7 +2,7 @@
 // that crossed a nibble edge marked, and the pair that crossed the seam; and
 // the turn in motion. The cells are drawn on one canvas; a screen reader hears
 // each position's sentence, held in a hidden element that needs no layout.
-import { CELLS, CellGrid, label, box } from "./cellgrid.js";
+import { CELLS, CellGrid, box, label, labelStyle } from "./cellgrid.js";
 import { addView, state } from "./state.js";
 import { stepsOf } from "./trace.js";
 import { $, bin, patchList, setText } from "./util.js";
@@ -20,6 +20,18 @@ const PAIR = {
   cross: { color: INK, weight: 700, fill: CHANGED, underline: true },
   seam: { color: "#fff", weight: 700, fill: SEAM, underline: true },
 };
+
+// The labels' styles for a type size and pixel ratio, looked up once a drawing.
+let drawnStyles = null;
+function styles(rem, dpr) {
+  if (!drawnStyles || drawnStyles.rem !== rem || drawnStyles.dpr !== dpr) {
+    drawnStyles = { rem, dpr, pos: labelStyle({ size: 0.62 * rem, color: MUTED }, dpr), arrow: labelStyle({ size: 0.8 * rem, color: MUTED }, dpr) };
+    for (const [n, p] of Object.entries(PAIR)) drawnStyles[n] = labelStyle({ ...p, size: 0.8 * rem }, dpr);
+  }
+  return drawnStyles;
+}
+// One chrome a length, so that the grid keeps its drawn chrome while the length stays.
+const chromes = {};
 
 // How far the turn has come, 0 to 1, eased out as the slide was.
 function progress() {
@@ -61,34 +73,44 @@ function drawRotation(t, i) {
     });
   const cls = (cross, seam) => (cross ? (seam ? "seam" : "cross") : "stay");
   const selected = state.k;
-  let styles = null;
+  const chrome = chromes[m] || (chromes[m] = (ctx, r, j, dpr, rem, inside) => {
+    // A cell's box, its position and the arrow; inside, over a box already drawn.
+    const st = styles(rem, dpr);
+    if (!inside) box(ctx, r, "#fff", LINE, Math.max(1, Math.round(dpr)));
+    const cx = Math.round(r.x + r.w / 2);
+    const at = (y) => Math.round(r.y + y * rem * dpr);
+    const pos = label(String(m - 1 - j), st.pos);
+    ctx.drawImage(pos, Math.round(cx - pos.width / 2), at(0.37) - (pos.height >> 1));
+    const arrow = label("↓", st.arrow);
+    ctx.drawImage(arrow, Math.round(cx - arrow.width / 2), at(2.04) - (arrow.height >> 1));
+  });
+  const slide = (rem, dpr) => Math.round((1 - progress()) * 3.5 * rem * dpr) * (right ? -1 : 1);
   grid.draw(m, (ctx, r, j, dpr, rem) => {
-    if (!styles || styles.rem !== rem) styles = { rem, ...Object.fromEntries(Object.entries(PAIR).map(([n, p]) => [n, { ...p, size: 0.8 * rem }])) };
+    const st = styles(rem, dpr);
     // Written as one number, the highest position at the left: a right turn moves every pair one place right.
     const k = m - 1 - j;
     // Right turn: the low pair of k leaves for k - 1 (the seam at k = 0); the high pair of k comes from k + 1.
     const seamFrom = right ? k === 0 : k === m - 1;
     const seamTo = right ? k === m - 1 : k === 0;
-    const one = Math.max(1, Math.round(dpr));
-    box(ctx, r, "#fff", k === selected ? ACCENT : LINE, k === selected ? 2 * one : one);
-    const cx = r.x + r.w / 2;
+    if (k === selected) box(ctx, r, "#fff", ACCENT, 2 * Math.max(1, Math.round(dpr)));
+    const cx = Math.round(r.x + r.w / 2);
     const at = (y) => Math.round(r.y + y * rem * dpr);
-    const pos = label(String(k), { size: 0.62 * rem, color: MUTED }, dpr);
-    ctx.drawImage(pos, Math.round(cx - pos.width / 2), at(0.37) - (pos.height >> 1));
-    const arrow = label("↓", { size: 0.8 * rem, color: MUTED }, dpr);
-    ctx.drawImage(arrow, Math.round(cx - arrow.width / 2), at(2.04) - (arrow.height >> 1));
     // The pairs before (top) and after (bottom); the arriving ones slide in from the nibble they left.
-    const slide = Math.round((1 - progress()) * 3.5 * rem * dpr) * (right ? -1 : 1);
-    const pairs = (v, y, kinds, moving) => {
-      const hi = label(bin(v >> 2, 2), styles[kinds[0]], dpr);
-      const lo = label(bin(v & 3, 2), styles[kinds[1]], dpr);
+    const pairs = (v, y, kinds, shift) => {
+      const hi = label(bin(v >> 2, 2), st[kinds[0]]);
+      const lo = label(bin(v & 3, 2), st[kinds[1]]);
       const yy = at(y) - (hi.height >> 1);
-      ctx.drawImage(hi, Math.round(cx) - hi.width + (moving && kinds[0] !== "stay" ? slide : 0), yy);
-      ctx.drawImage(lo, Math.round(cx) + (moving && kinds[1] !== "stay" ? slide : 0), yy);
+      ctx.drawImage(hi, cx - hi.width + (kinds[0] !== "stay" ? shift : 0), yy);
+      ctx.drawImage(lo, cx + (kinds[1] !== "stay" ? shift : 0), yy);
     };
-    pairs(from[k], 1.16, [cls(!right, seamFrom), cls(right, seamFrom)], false);
-    pairs(to[k], 2.92, [cls(right, seamTo), cls(!right, seamTo)], true);
-  });
+    if (k === selected) chrome(ctx, r, j, dpr, rem, true);
+    pairs(from[k], 1.16, [cls(!right, seamFrom), cls(right, seamFrom)], 0);
+    pairs(to[k], 2.92, [cls(right, seamTo), cls(!right, seamTo)], slide(rem, dpr));
+  }, CELLS.rotation, (j) => {
+    // What cell j shows; in motion every cell is drawn anew, as the pairs overlap their neighbours.
+    const k = m - 1 - j;
+    return turning === null ? from[k] * 32 + to[k] * 2 + (k === selected ? 1 : 0) : NaN;
+  }, chrome);
 }
 
 // The turn in motion: the pairs that cross a nibble edge slide in from the
@@ -103,7 +125,7 @@ export function turn() {
   turning = start;
   const frame = () => {
     if (turning !== start || !grid) return;
-    grid.redraw();
+    grid.redraw(false);
     if (performance.now() - start < TURN_MS) requestAnimationFrame(frame);
     else turning = null;
   };

@@ -25,7 +25,8 @@ function drawStream(t, i) {
       // By ear too: each cell's name says its position and what the stream put there.
       setText(cell.firstChild, k === 0 ? "position 0: no stream value" : "position " + k + ": stream value " + hex1(stream(k)) + ", " + hex1(before[k]) + " XOR " + hex1(stream(k)) + " = " + hex1(s.ring[k]));
     });
-  grid.draw(m, (ctx, r, k, dpr, rem) => paintNibble(ctx, r, [k === state.k ? "current" : "", k === 0 ? "–" : hex1(stream(k)), k], dpr, rem, "#f7f1ff"));
+  grid.draw(m, (ctx, r, k, dpr, rem) => paintNibble(ctx, r, [k === state.k ? "current" : "", k === 0 ? "–" : hex1(stream(k)), k], dpr, rem, "#f7f1ff"), CELLS.walk,
+    (k) => (k === state.k ? 16 : 0) + stream(k));
 }
 
 addView({ name: "stream", element: "stream", draw() { drawStream(state.trace, state.stage); } });

@@ -171,7 +171,8 @@ function drawWalk(t, i) {
   }
   const [head, , detail] = box.children;
   setHtml(head, drawn.head);
-  row.draw(drawn.cells.length, (ctx, r, j, dpr, rem) => paintNibble(ctx, r, drawn.cells[j], dpr, rem), state.view === "bin" ? CELLS.walkBin : CELLS.walk);
+  row.draw(drawn.cells.length, (ctx, r, j, dpr, rem) => paintNibble(ctx, r, drawn.cells[j], dpr, rem), state.view === "bin" ? CELLS.walkBin : CELLS.walk,
+    (j) => drawn.cells[j][0] + " " + drawn.cells[j][1]);
   setHtml(detail, drawn.detail);
   // On, for print too, at a position and at the turn, which the row shows whole.
   box.classList.toggle("on", k !== null || state.phase === "turn");

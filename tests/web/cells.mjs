@@ -1,0 +1,104 @@
+// Reading back a view drawn as cells on a canvas (the rotation, the walk row,
+// the stream): each cell's place from the cell grid's own geometry, and there
+// a pixel's colour, how many pixels hold a colour and where they lie, and a
+// digest that two equal drawings share.
+import { CELLS, gridLayout } from "../../web/page/js/cellgrid.js";
+
+export const COLOURS = { seam: "a31515", cross: "ffd24d", accent: "0b5cad", ink: "1b1f24", line: "c9d0d8", done: "e6efe3", white: "ffffff", left: "2d6b22", right: "7a4b00", stream: "f7f1ff" };
+
+// Runs in the page: for each region {x, y, w, h} of the canvas, its digest, the count of pixels of
+// each colour asked and the sum of their x, and the colour of its first pixel; with click, read
+// that many frames after the element there is clicked (a drawing in motion).
+async function readRegions(canvas, regions, colours, click = null, frames = 0) {
+  if (click) document.querySelector(click).click();
+  for (let i = 0; i < frames; ++i) await new Promise((r) => requestAnimationFrame(r));
+  const ctx = canvas.getContext("2d");
+  const hex = (d, i) => ((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]).toString(16).padStart(6, "0");
+  return regions.map(({ x, y, w, h }) => {
+    const d = ctx.getImageData(x, y, Math.max(1, w), Math.max(1, h)).data;
+    let hash = 2166136261;
+    const count = Object.fromEntries(colours.map((c) => [c, 0]));
+    const sumX = Object.fromEntries(colours.map((c) => [c, 0]));
+    for (let i = 0; i < d.length; i += 4) {
+      hash = Math.imul(hash ^ d[i] ^ (d[i + 1] << 8) ^ (d[i + 2] << 16) ^ (d[i + 3] << 24), 16777619) >>> 0;
+      const c = hex(d, i);
+      if (c in count && d[i + 3] === 255) { count[c] += 1; sumX[c] += x + ((i >> 2) % Math.max(1, w)); }
+    }
+    return { hash, count, sumX, first: hex(d, 0) };
+  });
+}
+
+// The grid of n cells drawn on the canvas at selector, as the view laid it out ("rotation", "walk",
+// "walkBin"): the cells' rects in device pixels, a rem and a CSS pixel in device pixels, and read(regions).
+export async function cellGrid(page, selector, spec, n) {
+  const m = await page.$eval(selector, (c) => ({ width: c.width, height: c.height, rem: parseFloat(getComputedStyle(document.documentElement).fontSize), dpr: devicePixelRatio }));
+  const g = gridLayout(n, m.width, CELLS[spec], m.rem, m.dpr);
+  const colours = Object.values(COLOURS);
+  return {
+    ...g,
+    canvasWidth: m.width,
+    canvasHeight: m.height,
+    u: m.rem * m.dpr,
+    one: Math.max(1, Math.round(m.dpr)),
+    rects: Array.from({ length: n }, (_, k) => g.cell(k)),
+    read: (regions) => page.$eval(selector, readRegions, regions, colours),
+    // The same read, the given frames after a click on the element at click: a drawing in motion.
+    readAfter: (click, frames, regions) => page.$eval(selector, readRegions, regions, colours, click, frames),
+  };
+}
+
+// A walk row's or stream's cell, as the tests read it: the value's band (the position below left
+// out), the fill inside the border, and the border's first pixel.
+export function nibbleRegions(g, k) {
+  const r = g.rects[k];
+  const inset = 3 * g.one;
+  return [
+    { x: r.x + inset, y: r.y + Math.round(0.25 * g.u), w: r.w - 2 * inset, h: Math.round(0.95 * g.u) },
+    { x: r.x + inset, y: r.y + inset, w: 1, h: 1 },
+    { x: r.x, y: r.y, w: 1, h: 1 },
+  ];
+}
+
+// Reads every cell of a walk row or stream: { value: digest of the value's band, fill, border }.
+export async function nibbleCells(g) {
+  const read = await g.read(g.rects.flatMap((_, k) => nibbleRegions(g, k)));
+  return g.rects.map((_, k) => ({ value: read[3 * k].hash, fill: read[3 * k + 1].first, border: read[3 * k + 2].first }));
+}
+
+// Whether the drawn values fall apart as the expected ones do: two cells look alike exactly when
+// they should show the same text on the same fill. Returns the first pair that does not, or null.
+export function unlikePair(cells, expected) {
+  for (let i = 0; i < cells.length; ++i) {
+    for (let j = i + 1; j < cells.length; ++j) {
+      if ((cells[i].value === cells[j].value) !== (expected[i] === expected[j])) return [i, j];
+    }
+  }
+  return null;
+}
+
+// A rotation cell's four pairs: [top high, top low, bottom high, bottom low], each "seam", "cross"
+// or "stay" by the pixels of its fill.
+export function pairRegions(g, j) {
+  const r = g.rects[j];
+  const cx = Math.round(r.x + r.w / 2);
+  const w = Math.round(0.85 * g.u);
+  const h = Math.round(0.5 * g.u);
+  const at = (y) => r.y + Math.round(y * g.u) - (h >> 1);
+  return [
+    { x: cx - w, y: at(1.16), w, h }, { x: cx, y: at(1.16), w, h },
+    { x: cx - w, y: at(2.92), w, h }, { x: cx, y: at(2.92), w, h },
+  ];
+}
+
+export const pairKind = (read) => (read.count[COLOURS.seam] > 10 ? "seam" : read.count[COLOURS.cross] > 10 ? "cross" : "stay");
+
+export async function rotationPairs(g) {
+  const read = await g.read(g.rects.flatMap((_, j) => pairRegions(g, j)));
+  return g.rects.map((_, j) => read.slice(4 * j, 4 * j + 4).map(pairKind));
+}
+
+// A rotation item's name read back: its position and the bits before and after the turn.
+export function rotationName(name) {
+  const m = /^Position (\d+): ([01]{2}) ([01]{2}) becomes ([01]{2}) ([01]{2}); /.exec(name);
+  return m ? { k: Number(m[1]), before: parseInt(m[2] + m[3], 2), after: parseInt(m[4] + m[5], 2), afterBits: m[4] + m[5] } : null;
+}
