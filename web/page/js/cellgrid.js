@@ -28,7 +28,8 @@ export function gridLayout(n, width, spec, rem, dpr) {
 
 export const FONT = 'ui-monospace, "DejaVu Sans Mono", monospace';
 
-// Labels drawn once and copied: a drawImage costs less than a fillText. A
+// Labels drawn once and copied, so that two cells showing the same text are
+// the same pixels (measured as fast as fillText in place: docs/web.md). A
 // style is looked up once a drawing, its labels by their text alone.
 const styles = new Map();
 export function labelStyle({ size, weight = 400, color, fill = null, underline = false }, dpr) {
@@ -59,8 +60,6 @@ export function label(text, style) {
   ctx.fillText(text, 0, c.height / 2);
   if (style.underline) ctx.fillRect(0, Math.round(c.height * 0.86), c.width, Math.max(1, Math.round(style.dpr)));
   style.labels.set(text, c);
-  // A bitmap copies faster than a canvas, which is read back at every drawImage; until it is made, the canvas serves.
-  if (typeof createImageBitmap === "function") createImageBitmap(c).then((b) => { if (style.labels.get(text) === c) style.labels.set(text, b); }, () => {});
   return c;
 }
 
