@@ -9,6 +9,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { ringOf, rotateLeft, rotateRight, streamOf, substitution, unsubstitution } from "./definition.mjs";
+import { CELLS, gridLayout } from "../../web/page/js/cellgrid.js";
 import { COLOURS, cellGrid, nibbleCells, pairRegions, rotationName, rotationPairs, unlikePair } from "./cells.mjs";
 import { Failure, check, launchBrowser, runTests } from "./harness.mjs";
 import {
@@ -557,6 +558,28 @@ test("an edit redraws in place: the stage bar, the flip table and the ring keep 
     check(cells[k] === "position " + k + ": stream value " + h(stream[k]) + ", " + h(before[k]) + " XOR " + h(stream[k]) + " = " + h(before[k] ^ stream[k]), "the stream's position " + k + " is named " + JSON.stringify(cells[k]));
   }
   await page.close();
+});
+
+test("the views drawn on a canvas are sharp at the screen's pixel ratio and wrap to the view's width as at one", async () => {
+  const line = "Nibbles in a ring!";
+  const m = 2 * utf8(line).length;
+  for (const [fragment, views] of [["&stage=2&nibble=5", [["#rotation canvas", "rotation"], ["#walk canvas.walkrow", "walk"]]], ["&stage=1", [["#stream canvas", "walk"]]]]) {
+    for (const [width, dpr] of [[390, 2], [320, 3], [1280, 1.5]]) {
+      const page = await openPage("#key=0123456789&line=" + encodeURIComponent(line) + fragment);
+      await page.setViewport({ width, height: 900, deviceScaleFactor: dpr });
+      for (const [selector, spec] of views) {
+        await show(page, selector);
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+        const c = await page.$eval(selector, (e) => ({ device: e.width, css: e.getBoundingClientRect().width, rem: parseFloat(getComputedStyle(document.documentElement).fontSize) }));
+        const where = selector + " at " + width + " px, " + dpr + " device pixels a pixel";
+        check(Math.abs(c.device - c.css * dpr) <= 1, where + ": " + c.device + " device pixels for " + c.css + " px");
+        const g = await cellGrid(page, selector, spec, m);
+        const atOne = gridLayout(m, Math.round(c.css), CELLS[spec], c.rem, 1);
+        check(g.cols === atOne.cols && g.canvasHeight === g.height, where + ": " + g.cols + " cells a row, " + atOne.cols + " at one device pixel a pixel");
+      }
+      await page.close();
+    }
+  }
 });
 
 test("the rotation is drawn bit by bit, with the pairs that cross a nibble edge and the seam", async () => {

@@ -118,7 +118,10 @@ export class CellGrid {
     this.rem = 0;
     new ResizeObserver((entries) => {
       const e = entries[entries.length - 1];
-      const d = e.devicePixelContentBoxSize ? e.devicePixelContentBoxSize[0].inlineSize : Math.round(e.contentRect.width * devicePixelRatio);
+      // The device pixels exactly where the browser says so; an emulated ratio is left out of that figure.
+      const css = Math.round(e.contentRect.width * devicePixelRatio);
+      const exact = e.devicePixelContentBoxSize ? e.devicePixelContentBoxSize[0].inlineSize : css;
+      const d = Math.abs(exact - css) <= 1 ? exact : css;
       if (d === this.width || !d) return;
       this.width = d;
       this.rem = 0;
