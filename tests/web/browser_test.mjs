@@ -580,6 +580,15 @@ test("the views drawn on a canvas are sharp at the screen's pixel ratio and wrap
       await page.close();
     }
   }
+  // The projector's larger type draws larger cells at once, the width unchanged.
+  const page = await openPage("#key=0123456789&line=" + encodeURIComponent(line) + "&stage=2&nibble=5");
+  await page.setViewport({ width: 1000, height: 900 });
+  await click(page, "#projector");
+  await show(page, "#rotation");
+  const rem = await page.evaluate(() => parseFloat(getComputedStyle(document.documentElement).fontSize));
+  const g = await cellGrid(page, "#rotation canvas", "rotation", m);
+  check(rem === 24 && g.rects[0].w === Math.round(3.3 * 24) && g.canvasHeight === g.height, "the projector's cells: " + g.rects[0].w + " pixels wide, the canvas " + g.canvasHeight + " high for " + g.height + ", at a rem of " + rem);
+  await page.close();
 });
 
 test("the rotation is drawn bit by bit, with the pairs that cross a nibble edge and the seam", async () => {

@@ -162,8 +162,12 @@ export class CellGrid {
     const dpr = devicePixelRatio || 1;
     if (!this.width) this.width = Math.round(c.clientWidth * dpr);
     if (!this.width) return;
-    // The root's type size, read again only with a new width: a projector's larger type changes both.
-    if (!this.rem) this.rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+    // The root's type size, read again only with a new width or a new class of the root (the projector's larger type).
+    const root = document.documentElement;
+    if (!this.rem || root.className !== this.rootClass) {
+      this.rem = parseFloat(getComputedStyle(root).fontSize) || 16;
+      this.rootClass = root.className;
+    }
     const rem = this.rem;
     const g = gridLayout(this.n, this.width, this.spec, rem, dpr);
     const shape = [this.n, this.width, this.spec.w, rem, dpr].join(" ");
