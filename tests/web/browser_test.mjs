@@ -495,13 +495,13 @@ test("no view stays stale: an edit at the top redraws the views below the fold b
   await page.close();
 });
 
-test("an edit redraws in place: the stage bar, the flip table and the ring keep their nodes, and the rotation's and the stream's words are each item's name", async () => {
+test("an edit redraws in place: the stage bar, the flip table, the ring, the stage's words and the inputs for print keep their nodes, and the rotation's and the stream's words are each item's name", async () => {
   const key = "0123456789";
   const long = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
   const edited = utf8(long.slice(0, -1) + "!");
   const page = await openPage("#key=" + key + "&line=" + encodeURIComponent(long) + "&stage=8&nibble=100&flip=text:5");
   await page.setViewport({ width: 1280, height: 6000 });
-  await page.evaluate(() => { window.keptNodes = Array.from(document.querySelectorAll("#timeline *, #flip-table *, #ring *, #rotation .rotrow *")); window.keptFirst = document.getElementById("transcript").firstChild; });
+  await page.evaluate(() => { window.keptNodes = Array.from(document.querySelectorAll("#timeline *, #flip-table *, #ring *, #rotation .rotrow *, #stage-text *, #lineup *, #inputs-print *")); window.keptFirst = document.getElementById("transcript").firstChild; });
   await setField(page, "line", Buffer.from(edited).toString("utf8"));
   const lost = await page.evaluate(() => window.keptNodes.filter((e) => !e.isConnected).map((e) => e.outerHTML.slice(0, 80)));
   check(lost.length === 0, "an edit of the last character kept every node of the stage bar, the flip table, the ring and the rotation; lost " + lost.length + ": " + lost.slice(0, 3).join(" "));
@@ -520,6 +520,11 @@ test("an edit redraws in place: the stage bar, the flip table and the ring keep 
     check(rows[s] === differ.length + " of " + a.length + (differ.length ? ": " + differ.join(" ") : ""), "after the edit, the flip table's stage " + s + ": " + rows[s]);
   }
   check(JSON.stringify(await ringValues(page)) === JSON.stringify(ringOf(mine[8])), "after the edit, the ring at stage 8 is the native dump after inverse pass 2");
+  // The kept words are the edited run's: stage 8 gives back stage 2's text, and print names the edited line.
+  const lineup = await page.$eval("#lineup", (e) => e.textContent);
+  check(lineup.includes("✓ equal to stage 2"), "after the edit, the line-up says stage 8 equals stage 2: " + lineup);
+  const printed = await page.$$eval("#inputs-print dd", (dds) => dds.map((d) => d.textContent));
+  check(printed[1] === "“" + long.slice(0, -1) + "!”", "after the edit, print's text line is the edited line: " + printed[1]);
   // Inverse pass 2 turns stage 7's text left: each item's accessible name says which pair crosses into which position.
   const bits = (v) => v.toString(2).padStart(4, "0");
   const pairs = (v) => bits(v).slice(0, 2) + " " + bits(v).slice(2);
