@@ -504,7 +504,7 @@ test("an edit redraws in place: the stage bar, the flip table, the ring, the sta
   await page.evaluate(() => { window.keptNodes = Array.from(document.querySelectorAll("#timeline *, #flip-table *, #ring *, #rotation .rotrow *, #stage-text *, #lineup *, #inputs-print *")); window.keptFirst = document.getElementById("transcript").firstChild; });
   await setField(page, "line", Buffer.from(edited).toString("utf8"));
   const lost = await page.evaluate(() => window.keptNodes.filter((e) => !e.isConnected).map((e) => e.outerHTML.slice(0, 80)));
-  check(lost.length === 0, "an edit of the last character kept every node of the stage bar, the flip table, the ring and the rotation; lost " + lost.length + ": " + lost.slice(0, 3).join(" "));
+  check(lost.length === 0, "an edit of the last character kept every node of the stage bar, the flip table, the ring, the rotation, the stage's words and the inputs for print; lost " + lost.length + ": " + lost.slice(0, 3).join(" "));
   check(await page.evaluate(() => document.getElementById("transcript").firstChild === window.keptFirst), "the transcript's first text is changed in place, not made anew");
   // What the kept nodes show is the edited line's run: the flip table against two native runs, the ring against the dump.
   const base = native(stdinOf(key, edited)).bytes;
