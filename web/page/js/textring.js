@@ -7,7 +7,7 @@ import { differing } from "./trace.js";
 import { $, hex1, setText } from "./util.js";
 
 const INK = "#1b1f24", MUTED = "#59616b", LINE = "#c9d0d8", SEAM = "#a31515";
-export const RING_LOOKS = { plain: "#ffffff", changed: "#ffd24d", differs: "#f3c1d0", selected: "#0b5cad", seam: SEAM };
+const RING_LOOKS = { plain: "#ffffff", changed: "#ffd24d", differs: "#f3c1d0", selected: "#0b5cad", seam: SEAM };
 const FONT = "ui-monospace, monospace"; // as the page's other drawings (svg text)
 
 // Where everything of a ring of m nibbles lands, in the drawing's own units
@@ -20,18 +20,21 @@ export function ringGeometry(m) {
   const r0 = 130, spacing = turns > 1 ? 34 : 0;
   const radius = Math.min(13, (Math.PI * r0) / perTurn - 1.5);
   const c = r0 + spacing * turns + 34;
-  const place = (k, out = 0) => {
+  const place = (k, out) => {
     const a = (2 * Math.PI * k) / perTurn - Math.PI / 2;
     const r = r0 + (spacing * k) / perTurn + out;
     return { x: c + r * Math.cos(a), y: c + r * Math.sin(a) };
   };
   // Between two rounds when the ring winds, so a label never covers a nibble.
   const labelOut = turns > 1 ? spacing / 2 : radius + 9;
+  // Worked out once a length: a redraw only looks them up.
+  const nibbles = Array.from({ length: m }, (_, k) => place(k, 0));
+  const labels = Array.from({ length: m }, (_, k) => place(k, labelOut));
   return {
     m, perTurn, turns, radius, side: 2 * c, centre: { x: c, y: c }, width: Math.round(2 * c * 1.1),
     valueFont: radius * 1.05, labelFont: 10, labelEvery: m > 32 ? 8 : 4,
-    nibble: (k) => place(k),
-    label: (k) => place(k, labelOut),
+    nibble: (k) => nibbles[k],
+    label: (k) => labels[k],
   };
 }
 
@@ -41,8 +44,9 @@ function sceneOf(s, changed, differs) {
   return {
     m: s.ring.length,
     text: s.ring.map((v) => (hide ? "?" : hex1(v))),
-    changed,
-    differs: differs || new Set(),
+    // Predicting, which nibbles changed or differ is part of the answer too.
+    changed: hide ? new Set() : changed,
+    differs: (!hide && differs) || new Set(),
     k: state.k,
   };
 }
@@ -65,7 +69,15 @@ const nibbleBox = (g, k) => { const p = g.nibble(k), r = g.radius + 2; return [p
 const labelBox = (g, k) => { const p = g.label(k); return [p.x - 12, p.y - 7, p.x + 12, p.y + 7]; };
 const meets = (a, b) => a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
 
-// Draws the scene, or only what lies in the boxes given (clipped to them).
+// How a nibble is drawn: its fill, its border and whether the border is dashed.
+function lookOf(sc, k) {
+  const ch = sc.changed.has(k), df = sc.differs.has(k);
+  const fill = sc.k === k ? RING_LOOKS.selected : df ? RING_LOOKS.differs : ch ? RING_LOOKS.changed : RING_LOOKS.plain;
+  return fill + (ch || df ? " " + INK : " " + MUTED) + (ch || df || sc.k === k ? " 2.5" : " 1") + (df ? " dashed" : "");
+}
+
+// Draws the scene, or only what lies in the boxes given (clipped to them). The nibbles of
+// one look are one path, filled and stroked once.
 function paint(boxes) {
   const g = geometry, sc = scene, cv = canvas();
   const ctx = cv.getContext("2d");
@@ -73,6 +85,8 @@ function paint(boxes) {
   ctx.setTransform(scale, 0, 0, scale, 0, 0);
   ctx.save();
   if (boxes) {
+    // On whole device pixels: a clip or a clear through a pixel would blend its edge twice.
+    boxes = boxes.map((b) => [Math.floor(b[0] * scale) / scale, Math.floor(b[1] * scale) / scale, Math.ceil(b[2] * scale) / scale, Math.ceil(b[3] * scale) / scale]);
     ctx.beginPath();
     for (const b of boxes) ctx.rect(b[0], b[1], b[2] - b[0], b[3] - b[1]);
     ctx.clip();
@@ -80,7 +94,7 @@ function paint(boxes) {
   } else {
     ctx.clearRect(0, 0, g.side, g.side);
   }
-  const wanted = boxes ? (box) => boxes.some((b) => meets(b, box)) : () => true;
+  const wanted = boxes ? (box) => boxes.some((b) => meets(b, box)) : null;
   ctx.lineWidth = 2;
   ctx.strokeStyle = LINE;
   ctx.beginPath();
@@ -95,30 +109,41 @@ function paint(boxes) {
   ctx.lineTo(to.x, to.y);
   ctx.stroke();
   const shown = [];
+  const byLook = new Map();
   for (let k = 0; k < g.m; ++k) {
-    if (!wanted(nibbleBox(g, k))) continue;
+    if (wanted && !wanted(nibbleBox(g, k))) continue;
     shown.push(k);
-    const p = g.nibble(k);
-    const ch = sc.changed.has(k), df = sc.differs.has(k), sel = sc.k === k;
+    const look = lookOf(sc, k);
+    if (byLook.has(look)) byLook.get(look).push(k);
+    else byLook.set(look, [k]);
+  }
+  for (const [look, ks] of byLook) {
+    const [fill, stroke, width, dashed] = look.split(" ");
     ctx.beginPath();
-    ctx.arc(p.x, p.y, g.radius, 0, 2 * Math.PI);
-    ctx.fillStyle = sel ? RING_LOOKS.selected : df ? RING_LOOKS.differs : ch ? RING_LOOKS.changed : RING_LOOKS.plain;
+    for (const k of ks) { const p = g.nibble(k); ctx.moveTo(p.x + g.radius, p.y); ctx.arc(p.x, p.y, g.radius, 0, 2 * Math.PI); }
+    ctx.fillStyle = fill;
     ctx.fill();
-    ctx.setLineDash(df ? [3, 1.5] : []);
-    ctx.lineWidth = ch || df || sel ? 2.5 : 1;
-    ctx.strokeStyle = ch || df ? INK : MUTED;
+    ctx.setLineDash(dashed ? [3, 1.5] : []);
+    ctx.lineWidth = Number(width);
+    ctx.strokeStyle = stroke;
     ctx.stroke();
   }
   ctx.setLineDash([]);
   ctx.textAlign = "center";
   // Each font set once: the plain values, then the bold (changed) ones.
+  const lift = g.radius / 2.8;
   for (const bold of [false, true]) {
     ctx.font = (bold ? "700 " : "400 ") + g.valueFont.toFixed(1) + "px " + FONT;
+    ctx.fillStyle = INK;
     for (const k of shown) {
-      if (sc.changed.has(k) !== bold) continue;
+      if (sc.changed.has(k) !== bold || sc.k === k) continue;
       const p = g.nibble(k);
-      ctx.fillStyle = sc.k === k ? "#fff" : INK;
-      ctx.fillText(sc.text[k], p.x, p.y + g.radius / 2.8);
+      ctx.fillText(sc.text[k], p.x, p.y + lift);
+    }
+    if (sc.k !== null && shown.includes(sc.k) && sc.changed.has(sc.k) === bold) {
+      const p = g.nibble(sc.k);
+      ctx.fillStyle = "#fff";
+      ctx.fillText(sc.text[sc.k], p.x, p.y + lift);
     }
   }
   ctx.font = g.labelFont + "px " + FONT;
@@ -126,12 +151,12 @@ function paint(boxes) {
   for (let k = 0; k < g.m; ++k) {
     // Every few positions, and the selected one.
     if (k % g.labelEvery !== 0 && k !== sc.k) continue;
-    if (!wanted(labelBox(g, k))) continue;
+    if (wanted && !wanted(labelBox(g, k))) continue;
     const p = g.label(k);
     ctx.fillText(String(k), p.x, p.y + 3.5);
   }
   const { x, y } = g.centre;
-  if (wanted([x - 100, y - 15, x + 100, y + 36])) {
+  if (!wanted || wanted([x - 100, y - 15, x + 100, y + 36])) {
     ctx.font = "13px " + FONT;
     ctx.fillText(g.m + " nibbles", x, y);
     ctx.font = "11px " + FONT;
