@@ -1029,7 +1029,9 @@ test("Predict: the drawn ring hides what the question asks, every value a questi
   const g = ringGeometry(160);
   const shown = await ringDrawing(page, g);
   await click(page, "#predict");
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  // Predicting, the ring is out of sight: it is drawn in the next idle moment (within 300 ms) or on coming near.
+  const idle = () => page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 700)));
+  await idle();
   const d = await ringDrawing(page, g);
   const others = d.nibbles.filter((_, k) => k !== 5);
   check(others.every((n) => n.fill === d.looks.plain) && d.nibbles[5].fill === d.looks.selected, "predicting, every nibble but the selected one is plain: " + others.filter((n) => n.fill !== d.looks.plain).length + " are not");
@@ -1039,6 +1041,7 @@ test("Predict: the drawn ring hides what the question asks, every value a questi
   check(Math.max(...before) > 1.2 * Math.min(...before), "the values before carried their digits' ink: " + Math.min(...before).toFixed(1) + " to " + Math.max(...before).toFixed(1));
   await click(page, "#predict");
   await show(page, "#text-ring");
+  await idle();
   const after = await ringDrawing(page, g);
   check(after.nibbles.every((n, k) => n.fill === shown.nibbles[k].fill && Math.abs(n.ink - shown.nibbles[k].ink) < 0.05 * n.ink), "Predict off: the ring is drawn as before");
   await page.close();
