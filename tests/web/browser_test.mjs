@@ -11,6 +11,7 @@ import path from "node:path";
 import { ringOf, rotateLeft, rotateRight, streamOf, substitution, unsubstitution } from "./definition.mjs";
 import { CELLS, gridLayout } from "../../web/page/js/cellgrid.js";
 import { COLOURS, cellGrid, nibbleCells, pairRegions, rotationName, rotationPairs, unlikePair } from "./cells.mjs";
+import { ringGeometry } from "../../web/page/js/textring.js";
 import { Failure, check, launchBrowser, runTests } from "./harness.mjs";
 import {
   clickNow as click, dumpsOf, nativeRun, pageOpener, pageUrlOf, paneBytes, placesOf, scrollThrough, show, stdinOf, stepOf, tablesOf, testArgs, utf8,
@@ -508,16 +509,16 @@ test("no view stays stale: an edit at the top redraws the views below the fold b
   await page.close();
 });
 
-test("an edit redraws in place: the stage bar, the flip table and the ring keep their nodes, and the rotation's and the stream's words are each item's name", async () => {
+test("an edit redraws in place: the stage bar, the flip table, the ring, the stage's words and the inputs for print keep their nodes, and the rotation's and the stream's words are each item's name", async () => {
   const key = "0123456789";
   const long = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
   const edited = utf8(long.slice(0, -1) + "!");
   const page = await openPage("#key=" + key + "&line=" + encodeURIComponent(long) + "&stage=8&nibble=100&flip=text:5");
   await page.setViewport({ width: 1280, height: 6000 });
-  await page.evaluate(() => { window.keptNodes = Array.from(document.querySelectorAll("#timeline *, #flip-table *, #ring *, #rotation .rotrow *")); window.keptFirst = document.getElementById("transcript").firstChild; });
+  await page.evaluate(() => { window.keptNodes = Array.from(document.querySelectorAll("#timeline *, #flip-table *, #ring *, #rotation .rotrow *, #stage-text *, #lineup *, #inputs-print *")); window.keptFirst = document.getElementById("transcript").firstChild; });
   await setField(page, "line", Buffer.from(edited).toString("utf8"));
   const lost = await page.evaluate(() => window.keptNodes.filter((e) => !e.isConnected).map((e) => e.outerHTML.slice(0, 80)));
-  check(lost.length === 0, "an edit of the last character kept every node of the stage bar, the flip table, the ring and the rotation; lost " + lost.length + ": " + lost.slice(0, 3).join(" "));
+  check(lost.length === 0, "an edit of the last character kept every node of the stage bar, the flip table, the ring, the rotation, the stage's words and the inputs for print; lost " + lost.length + ": " + lost.slice(0, 3).join(" "));
   check(await page.evaluate(() => document.getElementById("transcript").firstChild === window.keptFirst), "the transcript's first text is changed in place, not made anew");
   // What the kept nodes show is the edited line's run: the flip table against two native runs, the ring against the dump.
   const base = native(stdinOf(key, edited)).bytes;
@@ -533,6 +534,11 @@ test("an edit redraws in place: the stage bar, the flip table and the ring keep 
     check(rows[s] === differ.length + " of " + a.length + (differ.length ? ": " + differ.join(" ") : ""), "after the edit, the flip table's stage " + s + ": " + rows[s]);
   }
   check(JSON.stringify(await ringValues(page)) === JSON.stringify(ringOf(mine[8])), "after the edit, the ring at stage 8 is the native dump after inverse pass 2");
+  // The kept words are the edited run's: stage 8 gives back stage 2's text, and print names the edited line.
+  const lineup = await page.$eval("#lineup", (e) => e.textContent);
+  check(lineup.includes("✓ equal to stage 2"), "after the edit, the line-up says stage 8 equals stage 2: " + lineup);
+  const printed = await page.$$eval("#inputs-print dd", (dds) => dds.map((d) => d.textContent));
+  check(printed[1] === "“" + long.slice(0, -1) + "!”", "after the edit, print's text line is the edited line: " + printed[1]);
   // Inverse pass 2 turns stage 7's text left: each item's accessible name says which pair crosses into which position.
   const bits = (v) => v.toString(2).padStart(4, "0");
   const pairs = (v) => bits(v).slice(0, 2) + " " + bits(v).slice(2);
@@ -970,22 +976,150 @@ test("no sideways scrolling from 320 px up and nothing clipped from 1024 to 1920
   await page.close();
 });
 
-test("a ring of 160 nibbles stays legible: no two nibbles overlap and every label is readable", async () => {
-  const page = await openPage("#key=0123456789&line=" + "x".repeat(80) + "&stage=3");
-  await page.setViewport({ width: 1280, height: 900 });
-  await show(page, "#text-ring");
-  const drawn = await page.evaluate(() => {
-    const svg = document.getElementById("text-ring");
-    const scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
-    const circles = Array.from(svg.querySelectorAll("circle")).map((c) => ({ x: Number(c.getAttribute("cx")), y: Number(c.getAttribute("cy")), r: Number(c.getAttribute("r")) }));
-    const labels = Array.from(svg.querySelectorAll("text")).filter((t) => /^[0-9a-f]$/.test(t.textContent)).length;
-    const font = Math.min(...Array.from(svg.querySelectorAll("text")).map((t) => Number(t.getAttribute("font-size")))) * scale;
-    return { circles, labels, font };
+// The drawn ring read back from its canvas: for each nibble, where its geometry puts it, the colour most of
+// its disc has (its fill) and how much of the disc differs from that fill (the ink of its value, in the
+// drawing's square units, the same at any scale); along the seam, the colours it crosses.
+const ringDrawing = (page, g) => page.$eval("#text-ring", (cv, g) => {
+  const s = cv.width / g.side;
+  const img = cv.getContext("2d").getImageData(0, 0, cv.width, cv.height).data;
+  const at = (px, py) => { const i = 4 * (py * cv.width + px); return [img[i], img[i + 1], img[i + 2], img[i + 3]]; };
+  const nibbles = g.nibbles.map(([x0, y0]) => {
+    // Inside the border: 0.8 of the radius.
+    const x = x0 * s, y = y0 * s, r = 0.8 * g.radius * s;
+    const counts = new Map(), all = [];
+    for (let py = Math.floor(y - r); py <= y + r; ++py) for (let px = Math.floor(x - r); px <= x + r; ++px) {
+      if ((px + 0.5 - x) ** 2 + (py + 0.5 - y) ** 2 > r * r) continue;
+      const c = at(px, py);
+      all.push(c);
+      counts.set(c.join(","), (counts.get(c.join(",")) || 0) + 1);
+    }
+    const fill = [...counts].sort((p, q) => q[1] - p[1])[0][0];
+    const f = fill.split(",").map(Number);
+    return { fill, ink: all.reduce((t, c) => t + (Math.abs(c[0] - f[0]) + Math.abs(c[1] - f[1]) + Math.abs(c[2] - f[2])) / 765, 0) / (s * s) };
   });
-  check(drawn.circles.length === 160 && drawn.labels >= 160, "160 nibbles drawn with their values: " + drawn.circles.length + ", " + drawn.labels);
-  const gaps = drawn.circles.map((c, k) => { const d = drawn.circles[(k + 1) % 160]; return Math.hypot(c.x - d.x, c.y - d.y) - c.r - d.r; });
-  check(Math.min(...gaps) > 0, "neighbouring nibbles overlap by " + (-Math.min(...gaps)).toFixed(1));
-  check(drawn.font >= 8, "smallest label " + drawn.font.toFixed(1) + " px");
+  const [[x0, y0], [x1, y1]] = g.seam;
+  const seam = Array.from({ length: 200 }, (_, i) => at(Math.round((x0 + ((x1 - x0) * i) / 199) * s), Math.round((y0 + ((y1 - y0) * i) / 199) * s)));
+  const colour = (name) => { const h = getComputedStyle(document.documentElement).getPropertyValue(name).trim().slice(1); return [0, 2, 4].map((i) => parseInt(h.slice(i, i + 2), 16)).join(",") + ",255"; };
+  return { nibbles, seam, width: cv.width, height: cv.height, css: cv.getBoundingClientRect().width, cssHeight: cv.getBoundingClientRect().height, ratio: devicePixelRatio,
+    room: cv.parentElement.getBoundingClientRect().width,
+    looks: { plain: "255,255,255,255", changed: colour("--changed"), differs: colour("--differs"), selected: colour("--accent") } };
+}, {
+  side: g.side, radius: g.radius, nibbles: Array.from({ length: g.m }, (_, k) => [g.nibble(k).x, g.nibble(k).y]),
+  // The seam's middle part, clear of the nibbles at its ends.
+  seam: [0.25, 0.75].map((t) => [g.nibble(g.m - 1).x + t * (g.nibble(0).x - g.nibble(g.m - 1).x), g.nibble(g.m - 1).y + t * (g.nibble(0).y - g.nibble(g.m - 1).y)]),
+});
+
+test("a ring of 160 nibbles stays legible: no two nibbles overlap and every label is readable; each nibble's look and value are drawn where its geometry puts it, sharp at any width", async () => {
+  const long = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
+  const key = "0123456789";
+  const base = native(stdinOf(key, utf8(long)));
+  // The stages as the dumps give them, and the flipped run's: bit 5 of the line's first byte.
+  const stagesOf = (bytes) => { const d = dumpsOf(bytes); return [d[0], d[1], d[2], d[3], d[4], d[6], d[9], d[3], d[2], d[10], d[11]].map(ringOf); };
+  const flippedLine = utf8(long);
+  flippedLine[0] ^= 1 << 5;
+  const plainRun = stagesOf(base.bytes), flippedRun = stagesOf(native(stdinOf(key, flippedLine)).bytes);
+  const cases = [
+    { fragment: "&stage=8&nibble=100&flip=text:5", stage: 8, k: 100, flip: true, width: 1280, ratio: 1 },
+    { fragment: "&stage=3", stage: 3, k: null, flip: false, width: 1280, ratio: 2 },
+    { fragment: "&stage=2&nibble=7&flip=text:5", stage: 2, k: 7, flip: true, width: 320, ratio: 2 },
+    { fragment: "&stage=9&nibble=159", stage: 9, k: 159, flip: false, width: 390, ratio: 3 },
+  ];
+  const g = ringGeometry(160);
+  const seen = new Set();
+  for (const c of cases) {
+    const label = c.fragment + " at " + c.width + " px, ratio " + c.ratio;
+    const page = await openPage("#key=" + key + "&line=" + encodeURIComponent(long) + c.fragment);
+    await page.setViewport({ width: c.width, height: 900, deviceScaleFactor: c.ratio });
+    await show(page, "#text-ring");
+    const d = await ringDrawing(page, g);
+    // Sharp: one canvas pixel to a device pixel, square, at its own width unless the page is narrower.
+    check(Math.abs(d.width - d.css * d.ratio) <= 1 && d.width === d.height && Math.abs(d.css - d.cssHeight) < 1, label + ": " + d.width + "x" + d.height + " pixels shown " + d.css + "x" + d.cssHeight);
+    check(Math.abs(d.css - Math.min(g.width, d.room)) < 1, label + ": shown " + d.css + " px wide in " + d.room);
+    if (c.width >= 700) check(g.valueFont * (d.css / g.side) >= 8 && g.labelFont * (d.css / g.side) >= 8, label + ": smallest text " + (Math.min(g.valueFont, g.labelFont) * (d.css / g.side)).toFixed(1) + " px");
+    const ring = plainRun[c.stage], before = plainRun[c.stage - 1], other = flippedRun[c.stage];
+    // Selected over differing over changed.
+    const want = ring.map((v, k) => (k === c.k ? "selected" : c.flip && other[k] !== v ? "differs" : v !== before[k] ? "changed" : "plain"));
+    const wrong = want.flatMap((look, k) => (d.nibbles[k].fill === d.looks[look] ? [] : [k + " " + look + " drawn " + d.nibbles[k].fill]));
+    check(wrong.length === 0, label + ": nibbles drawn with the wrong look: " + wrong.slice(0, 4).join("; "));
+    for (const look of want) seen.add(look);
+    // A value's ink is its digit's: nibbles of one value and look carry the same, so each value is drawn at its own position.
+    const groups = new Map();
+    want.forEach((look, k) => { const id = look + " " + ring[k] + (look === "selected" ? "" : " " + (ring[k] !== before[k])); groups.set(id, [...(groups.get(id) || []), k]); });
+    for (const [id, ks] of groups) {
+      const inks = ks.map((k) => d.nibbles[k].ink);
+      check(Math.max(...inks) <= 1.06 * Math.min(...inks) && Math.min(...inks) > 2, label + ": the nibbles " + ks.join(" ") + " (" + id + ") carry different ink: " + inks.map((x) => x.toFixed(1)).join(" "));
+    }
+    // The seam: dashed red, red and not red in turn along it.
+    const red = d.seam.map(([r, gr, b, a]) => a > 200 && r > 120 && gr < 80 && b < 80);
+    // Dashes of 4 and gaps of 3 make some 4 in 7 red, less where the seam crosses a round; drawn whole it is 3 in 4 and more.
+    const share = red.filter(Boolean).length;
+    check(share > 40 && share < 140, label + ": the seam's middle is " + share + " of 200 samples red");
+    await page.close();
+  }
+  check(seen.size === 4, "the cases show every look: " + [...seen].join(" "));
+});
+
+// The drawn ring's pixels, as the canvas holds them.
+const ringPixels = (page) => page.$eval("#text-ring", (cv) => {
+  const data = cv.getContext("2d").getImageData(0, 0, cv.width, cv.height).data;
+  let s = "";
+  for (let i = 0; i < data.length; i += 0x8000) s += String.fromCharCode(...data.subarray(i, i + 0x8000));
+  return { width: cv.width, height: cv.height, data: btoa(s) };
+});
+
+test("a step redraws the drawn ring as a link to the step's place draws it: the selection and its label move, nothing else changes", async () => {
+  const long = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
+  const link = (k) => "#key=0123456789&line=" + encodeURIComponent(long) + "&stage=8&nibble=" + k + "&flip=text:5";
+  const page = await openPage(link(100));
+  await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
+  const apart = async (k) => {
+    const fresh = await openPage(link(k));
+    await fresh.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
+    await show(fresh, "#text-ring");
+    const want = await ringPixels(fresh);
+    await fresh.close();
+    await show(page, "#text-ring");
+    const got = await ringPixels(page);
+    const a = Buffer.from(got.data, "base64"), b = Buffer.from(want.data, "base64");
+    // Over the page's white, as the eye gets it: a nearly clear pixel's colour counts for its alpha alone. A
+    // glyph's edge drawn within a clip may round a few levels apart; a mark left behind or missing is far more.
+    const seen = (d, i) => [0, 1, 2].map((c) => 255 - ((255 - d[i + c]) * d[i + 3]) / 255);
+    let off = 0;
+    for (let i = 0; i < a.length; i += 4) { const p = seen(a, i), q = seen(b, i); if (p.some((v, c) => Math.abs(v - q[c]) > 40)) ++off; }
+    return got.width === want.width && got.height === want.height && a.length === b.length ? off : Infinity;
+  };
+  // Stage 8 walks down: Step goes from 100 (its label drawn for the selection alone) to 96 (a label every 8 positions), then the ring's arrow to 95.
+  await show(page, "#step-on");
+  for (let i = 0; i < 4; ++i) await page.click("#step-on");
+  check((await apart(96)) === 0, "four steps from position 100 drawn as the link to 96 draws it: " + (await apart(96)) + " pixels differ");
+  await page.focus('#ring button[data-k="96"]');
+  await page.keyboard.press("ArrowLeft");
+  check((await apart(95)) === 0, "the ring's arrow to 95 drawn as the link to 95 draws it: " + (await apart(95)) + " pixels differ");
+  await page.close();
+});
+
+test("Predict: the drawn ring hides what the question asks, every value a question mark and no nibble marked changed or differing", async () => {
+  const long = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
+  const page = await openPage("#key=0123456789&line=" + encodeURIComponent(long) + "&stage=3&nibble=5&flip=text:5");
+  await show(page, "#text-ring");
+  const g = ringGeometry(160);
+  const shown = await ringDrawing(page, g);
+  await click(page, "#predict");
+  // Predicting, the ring is out of sight: it is drawn in the next idle moment (within 300 ms) or on coming near.
+  const idle = () => page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 700)));
+  await idle();
+  const d = await ringDrawing(page, g);
+  const others = d.nibbles.filter((_, k) => k !== 5);
+  check(others.every((n) => n.fill === d.looks.plain) && d.nibbles[5].fill === d.looks.selected, "predicting, every nibble but the selected one is plain: " + others.filter((n) => n.fill !== d.looks.plain).length + " are not");
+  // One mark everywhere: the same ink at every plain nibble, where the values' ink differs from digit to digit.
+  const inks = others.map((n) => n.ink), before = shown.nibbles.map((n) => n.ink);
+  check(Math.max(...inks) <= 1.04 * Math.min(...inks), "predicting, every nibble carries one mark: ink " + Math.min(...inks).toFixed(1) + " to " + Math.max(...inks).toFixed(1));
+  check(Math.max(...before) > 1.2 * Math.min(...before), "the values before carried their digits' ink: " + Math.min(...before).toFixed(1) + " to " + Math.max(...before).toFixed(1));
+  await click(page, "#predict");
+  await show(page, "#text-ring");
+  await idle();
+  const after = await ringDrawing(page, g);
+  check(after.nibbles.every((n, k) => n.fill === shown.nibbles[k].fill && Math.abs(n.ink - shown.nibbles[k].ink) < 0.05 * n.ink), "Predict off: the ring is drawn as before");
   await page.close();
 });
 

@@ -1,6 +1,6 @@
 // The page's pure modules under node's own test runner, without a browser:
 // the fields read as the console reads its input, the link, the trace's
-// records, and the build step that joins the modules into the page.
+// records, the drawn ring's geometry, and the build step that joins the modules into the page.
 //
 // usage: node --test tests/web/modules_test.mjs
 import assert from "node:assert/strict";
@@ -17,6 +17,7 @@ import { keyLineReading, parseHex, typedLineOf } from "../../web/page/js/bytes.j
 import { CELLS, gridLayout } from "../../web/page/js/cellgrid.js";
 import { linkOf, readLink } from "../../web/page/js/link.js";
 import { indexOfPlace, placesOf } from "../../web/page/js/timeline.js";
+import { ringGeometry } from "../../web/page/js/textring.js";
 import { bitShare, stepRecord, walkOrder } from "../../web/page/js/trace.js";
 
 const pageDir = path.join(path.dirname(fileURLToPath(import.meta.url)), "../../web/page");
@@ -217,5 +218,51 @@ test("a grid of cells wraps to the canvas's width in whole device pixels, as the
     for (const [k, [x, y]] of Object.entries(at)) assert.deepEqual([g.cell(Number(k)).x, g.cell(Number(k)).y], [x, y], where + " cell " + k);
     // No cell reaches past the canvas's width, unless one alone is wider.
     for (let k = 0; k < n; ++k) assert.ok(g.cols === 1 || g.cell(k).x + g.cell(k).w <= width, where + " cell " + k + " inside the width");
+  }
+});
+
+// A label's and a value's text as boxes (x0, y0, x1, y1) in the drawing's units: a digit is at most
+// 0.6 em wide in a monospace font and its glyphs stand 0.75 em above the baseline, which lies 3.5
+// below a label's point and radius / 2.8 below a nibble's centre.
+const labelBox = (g, k) => { const p = g.label(k), w = 0.3 * g.labelFont * String(k).length; return [p.x - w, p.y + 3.5 - 0.75 * g.labelFont, p.x + w, p.y + 3.5]; };
+const valueBox = (g, k) => { const p = g.nibble(k), w = 0.3 * g.valueFont, y = p.y + g.radius / 2.8; return [p.x - w, y - 0.75 * g.valueFont, p.x + w, y]; };
+const meet = (a, b) => a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+
+test("the drawn ring: position 0 at the top, clockwise, 40 nibbles a round at most and winding outwards beyond, nothing overlapping", () => {
+  // From the shortest line the console takes (4 bytes) to the longest (80), across one round, one and a bit, and four.
+  for (const m of [8, 10, 32, 40, 42, 80, 81, 120, 158, 160]) {
+    const g = ringGeometry(m);
+    const perTurn = Math.min(m, 40);
+    const near = (a, b) => Math.abs(a - b) < 1e-9 || Math.abs(a - b) > 1 - 1e-9; // fractions of a round, 0 and 1 alike
+    const at = (p) => ({ r: Math.hypot(p.x - g.centre.x, p.y - g.centre.y), turn: (Math.atan2(p.x - g.centre.x, g.centre.y - p.y) / (2 * Math.PI) + 1) % 1 });
+    for (let k = 0; k < m; ++k) {
+      const p = at(g.nibble(k));
+      // Clockwise from the top, screen y downwards: the fraction of a round is k's place in its round.
+      const want = (k % perTurn) / perTurn;
+      assert.ok(near(p.turn, want), "m " + m + ", k " + k + ": " + p.turn.toFixed(4) + " of a round, expected " + want);
+      // One round keeps one radius; a longer ring moves outwards with every nibble.
+      if (k) assert.ok(m <= 40 ? Math.abs(p.r - at(g.nibble(k - 1)).r) < 1e-9 : p.r > at(g.nibble(k - 1)).r, "m " + m + ", k " + k + ": radius " + p.r);
+      // The label lies outwards of its nibble, on the same ray.
+      const l = at(g.label(k));
+      assert.ok(l.r > p.r + g.radius && near(l.turn, p.turn), "m " + m + ", label " + k);
+    }
+    const gap = Math.min(...Array.from({ length: m }, (_, a) => Math.min(Infinity, ...Array.from({ length: m - a - 1 }, (_, i) => {
+      const p = g.nibble(a), q = g.nibble(a + 1 + i);
+      return Math.hypot(p.x - q.x, p.y - q.y) - 2 * g.radius;
+    }))));
+    // Two heavy borders (2.5 wide, half of it outside the circle) still leave the nibbles apart.
+    assert.ok(gap > 2.5, "m " + m + ": two nibbles " + gap.toFixed(2) + " apart");
+    const fixed = [...Array(m).keys()].filter((k) => k % g.labelEvery === 0);
+    // Every label, the selected position's too, clears every value and the fixed labels; everything lies in the drawing.
+    for (let k = 0; k < m; ++k) {
+      const box = labelBox(g, k);
+      for (let j = 0; j < m; ++j) assert.ok(!meet(box, valueBox(g, j)), "m " + m + ": label " + k + " covers the value of " + j);
+      for (const j of fixed) assert.ok(j === k || !meet(box, labelBox(g, j)), "m " + m + ": labels " + k + " and " + j + " meet");
+      for (const b of [box, valueBox(g, k)]) assert.ok(b[0] >= 0 && b[1] >= 0 && b[2] <= g.side && b[3] <= g.side, "m " + m + ": " + k + " drawn outside");
+    }
+    assert.equal(g.labelEvery, m > 32 ? 8 : 4, "m " + m);
+    // Shown at its own width, the smallest text is 8 CSS pixels or more.
+    const px = g.width / g.side;
+    assert.ok(g.valueFont * px >= 8 && g.labelFont * px >= 8, "m " + m + ": values " + (g.valueFont * px).toFixed(1) + " px, labels " + (g.labelFont * px).toFixed(1) + " px");
   }
 });

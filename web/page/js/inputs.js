@@ -5,7 +5,7 @@ import { keyLineReading, parseHex, typedLineOf } from "./bytes.js";
 import { decryptMessages } from "./direction.js";
 import { markedText, pageRanges } from "./marks.js";
 import { addView, state } from "./state.js";
-import { $, count, el, encoder, hexOf, quote, sayWhenSettled } from "./util.js";
+import { $, count, el, encoder, hexOf, quote, sayWhenSettled, setText } from "./util.js";
 
 export function lineWords(bytes) {
   const typed = typedLineOf(bytes);
@@ -71,11 +71,19 @@ function drawInputs(t) {
   sayWhenSettled("messages-said", messages.length ? messages.length + (messages.length === 1 ? " message: " : " messages: ") + messages.join(" ") : "");
 
   const print = $("inputs-print");
-  print.textContent = "";
-  for (const [name, value] of [["Key line", quote(state.key)], decrypting ? ["Ciphertext", "the bytes " + hexOf(parseHex(state.cipherText).bytes)] : ["Text line", lineWords(typedBytes)], ["Standard input sent", $("stdin-shown").textContent]]) {
-    print.appendChild(el("dt", {}, name));
-    print.appendChild(el("dd", {}, value));
+  const values = [["Key line", quote(state.key)], decrypting ? ["Ciphertext", "the bytes " + hexOf(parseHex(state.cipherText).bytes)] : ["Text line", lineWords(typedBytes)], ["Standard input sent", $("stdin-shown").textContent]];
+  // Each value's text changed in place: the list is made once.
+  if (print.children.length !== 2 * values.length) {
+    print.textContent = "";
+    for (const [name] of values) {
+      print.appendChild(el("dt", {}, name));
+      print.appendChild(el("dd", {}, ""));
+    }
   }
+  values.forEach(([name, value], i) => {
+    setText(print.children[2 * i], name);
+    setText(print.children[2 * i + 1], value);
+  });
 }
 
 addView({

@@ -2,7 +2,7 @@
 // link (lesson=NAME, projector=1). A lesson opened brings its view into sight.
 import { LESSONS, lessonLink, lessonNamed } from "./lessons.js";
 import { addView, state } from "./state.js";
-import { $, esc } from "./util.js";
+import { $, esc, setAttr } from "./util.js";
 
 // The element each lesson is about.
 const VIEW_OF = { rotation: "rotation", stream: "stream", walk: "walk", flip: "flip", key: "key-shown", schedule: "draws", messages: "messages", transcript: "transcript" };
@@ -28,7 +28,8 @@ function drawLessons() {
     const current = a.dataset.lesson === state.lesson;
     if (current) a.setAttribute("aria-current", "page");
     else a.removeAttribute("aria-current");
-    a.href = lessonLink(lessonNamed(a.dataset.lesson), state.projector);
+    // Written only when the projector changes it: an edit leaves the links as they were.
+    setAttr(a, "href", lessonLink(lessonNamed(a.dataset.lesson), state.projector));
   }
   if (lesson && shownFor !== lesson.name) {
     shownFor = lesson.name;

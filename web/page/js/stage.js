@@ -4,7 +4,7 @@
 import { markName } from "./marks.js";
 import { addView, state } from "./state.js";
 import { bitShare, differing, stageLabel, stageTitle } from "./trace.js";
-import { $, bin, count, el, hex1, hex2, patchList, sayWhenSettled, setAttr, setClass, setHtml, setText } from "./util.js";
+import { $, bin, count, esc, hex1, hex2, patchList, sayWhenSettled, setAttr, setClass, setHtml, setText } from "./util.js";
 
 const GLOSS = (id, word) => '<a href="#g-' + id + '">' + word + "</a>";
 
@@ -149,20 +149,22 @@ function drawStage(changes) {
   const differs = differing(t, state.flipped && state.flipped.trace, i);
   const newStage = changes.has("run") || drawnStage !== i;
   drawnStage = i;
-  if (newStage) $("stage-text").innerHTML = stageParagraph(t, i);
+  // The same paragraph after an edit (the stage's length or kind alike) is left as it was.
+  if (newStage) setHtml($("stage-text"), stageParagraph(t, i));
   if (!state.playing) announceStage(changes.settled);
   $("stages").classList.toggle("predicting", predicting(s));
   drawBytes(s, differs);
   drawRing(s, new Set(s.changed), differs);
   setText($("ring-shows"), ringShows(s, i));
-  const lineup = $("lineup");
-  if (newStage) lineup.textContent = "";
-  if (newStage && s.decrypting) {
-    const back = 10 - i;
-    const same = t.stages[back].bytes.every((b, j) => b === s.bytes[j]);
-    lineup.appendChild(el("span", { class: same ? "ok" : "bad" },
-      "Undoes stage " + (back + 1) + " (" + stageTitle(t.stages[back + 1]) + "): " + (same ? "✓ equal to " : "✗ differs from ") + "stage " + back + " (" + stageTitle(t.stages[back]) + ")" +
-      (back === 0 ? ": the recovered line equals the original." : ".")));
+  if (newStage) {
+    let lineup = "";
+    if (s.decrypting) {
+      const back = 10 - i;
+      const same = t.stages[back].bytes.every((b, j) => b === s.bytes[j]);
+      lineup = '<span class="' + (same ? "ok" : "bad") + '">' + esc("Undoes stage " + (back + 1) + " (" + stageTitle(t.stages[back + 1]) + "): " + (same ? "✓ equal to " : "✗ differs from ") +
+        "stage " + back + " (" + stageTitle(t.stages[back]) + ")" + (back === 0 ? ": the recovered line equals the original." : ".")) + "</span>";
+    }
+    setHtml($("lineup"), lineup);
   }
   if (focusK !== null) {
     const b = document.querySelector('#ring button[data-k="' + focusK + '"]');

@@ -1,130 +1,213 @@
 // The text's ring drawn as a ring: position 0 at the top, clockwise, the seam
-// dashed; a ring of more than 40 nibbles winds on outwards.
+// dashed; a ring of more than 40 nibbles winds on outwards. It is drawn on one
+// canvas, so that an edit changes no node of the page there but its title.
 import { predicting } from "./stage.js";
 import { addView, state } from "./state.js";
 import { differing } from "./trace.js";
-import { $, hex1, setAttr, setText } from "./util.js";
+import { $, hex1, setText } from "./util.js";
 
-// Up to 40 nibbles make one round; a longer ring winds on outwards, round
-// by round, so that every nibble keeps a readable label at any length.
-function drawTextRing(s, changed, differs) {
-  const svg = $("text-ring");
-  const m = s.ring.length;
-  // The same length: the nibbles are where they were, and only their values and marks are redrawn.
-  if (svg.dataset.m === String(m)) { repaint(svg, s, changed, differs); return; }
-  svg.dataset.m = String(m);
+const INK = "#1b1f24", MUTED = "#59616b", LINE = "#c9d0d8", SEAM = "#a31515";
+const RING_LOOKS = { plain: "#ffffff", changed: "#ffd24d", differs: "#f3c1d0", selected: "#0b5cad", seam: SEAM };
+const FONT = "ui-monospace, monospace"; // as the page's other drawings (svg text)
+
+// Where everything of a ring of m nibbles lands, in the drawing's own units
+// (side by side, a square; shown `width` CSS pixels wide unless the page is
+// narrower). Up to 40 nibbles make one round; a longer ring winds on outwards,
+// round by round, so that every nibble keeps a readable label at any length.
+export function ringGeometry(m) {
   const perTurn = Math.min(m, 40);
   const turns = Math.ceil(m / perTurn);
   const r0 = 130, spacing = turns > 1 ? 34 : 0;
-  const size = Math.min(13, (Math.PI * r0) / perTurn - 1.5);
+  const radius = Math.min(13, (Math.PI * r0) / perTurn - 1.5);
   const c = r0 + spacing * turns + 34;
-  svg.setAttribute("viewBox", "0 0 " + 2 * c + " " + 2 * c);
-  svg.style.width = Math.round(2 * c * 1.1) + "px";
   const place = (k, out) => {
     const a = (2 * Math.PI * k) / perTurn - Math.PI / 2;
-    const r = r0 + (spacing * k) / perTurn + (out || 0);
-    return [c + r * Math.cos(a), c + r * Math.sin(a)];
+    const r = r0 + (spacing * k) / perTurn + out;
+    return { x: c + r * Math.cos(a), y: c + r * Math.sin(a) };
   };
-  let html = "";
-  let path = "";
-  for (let k = 0; k < m; ++k) { const [x, y] = place(k); path += (k ? "L" : "M") + x.toFixed(1) + " " + y.toFixed(1); }
-  html += '<path d="' + path + '" fill="none" stroke="#c9d0d8" stroke-width="2"/>';
-  // The seam: the ring closes from the last position back to position 0.
-  const [sx, sy] = place(m - 1), [ex, ey] = place(0);
-  html += '<line x1="' + sx.toFixed(1) + '" y1="' + sy.toFixed(1) + '" x2="' + ex.toFixed(1) + '" y2="' + ey.toFixed(1) + '" stroke="#a31515" stroke-width="2" stroke-dasharray="4 3"/>';
-  const hide = predicting(s);
   // Between two rounds when the ring winds, so a label never covers a nibble.
-  const labelAt = (k) => place(k, turns > 1 ? spacing / 2 : size + 9);
-  s.ring.forEach((v, k) => {
-    const [x, y] = place(k);
-    const ch = changed.has(k);
-    const df = differs && differs.has(k);
-    html += '<circle data-k="' + k + '" cx="' + x.toFixed(1) + '" cy="' + y.toFixed(1) + '" r="' + size.toFixed(1) + '" fill="' + (df ? "#f3c1d0" : ch ? "#ffd24d" : "#fff") +
-      '" stroke="' + (ch || df ? "#1b1f24" : "#59616b") + '" stroke-width="' + (ch || df ? 2.5 : 1) + '"' + (df ? ' stroke-dasharray="3 1.5"' : "") + "/>";
-    html += '<text data-k="' + k + '" x="' + x.toFixed(1) + '" y="' + (y + size / 2.8).toFixed(1) + '" text-anchor="middle" font-size="' + (size * 1.05).toFixed(1) + '" fill="#1b1f24"' +
-      ' font-weight="' + (ch ? 700 : 400) + '">' + (hide ? "?" : hex1(v)) + "</text>";
-    if (k % (m > 32 ? 8 : 4) === 0) {
-      const [lx, ly] = labelAt(k);
-      html += '<text x="' + lx.toFixed(1) + '" y="' + (ly + 3.5).toFixed(1) + '" text-anchor="middle" font-size="10" fill="#59616b">' + k + "</text>";
-    }
-  });
-  // The selected position's label, moved with the selection.
-  html += '<text id="text-ring-selected" text-anchor="middle" font-size="10" fill="#59616b"></text>';
-  labelOf = labelAt;
-  html += '<text x="' + c + '" y="' + c + '" text-anchor="middle" font-size="13" fill="#59616b">' + m + " nibbles</text>";
-  html += '<text x="' + c + '" y="' + (c + 17) + '" text-anchor="middle" font-size="11" fill="#59616b">position 0 at the top, clockwise</text>';
-  html += '<text x="' + c + '" y="' + (c + 32) + '" text-anchor="middle" font-size="11" fill="#a31515">dashed red: the seam</text>';
-  svg.innerHTML = html;
-  marked = null;
-  markSelected(s);
+  const labelOut = turns > 1 ? spacing / 2 : radius + 9;
+  // Worked out once a length: a redraw only looks them up.
+  const nibbles = Array.from({ length: m }, (_, k) => place(k, 0));
+  const labels = Array.from({ length: m }, (_, k) => place(k, labelOut));
+  return {
+    m, perTurn, turns, radius, side: 2 * c, centre: { x: c, y: c }, width: Math.round(2 * c * 1.1),
+    valueFont: radius * 1.05, labelFont: 10, labelEvery: m > 32 ? 8 : 4,
+    nibble: (k) => nibbles[k],
+    label: (k) => labels[k],
+  };
 }
 
-const looks = (ch, df) => ({ fill: df ? "#f3c1d0" : ch ? "#ffd24d" : "#fff", stroke: ch || df ? "#1b1f24" : "#59616b", width: ch || df ? "2.5" : "1" });
-
-function repaint(svg, s, changed, differs) {
+// What one drawing shows: each position's text and look, and the selection.
+function sceneOf(s, changed, differs) {
   const hide = predicting(s);
-  if (marked !== null) unmark(svg, marked);
-  marked = null;
-  const circles = svg.querySelectorAll("circle[data-k]");
-  const texts = svg.querySelectorAll("text[data-k]");
-  s.ring.forEach((v, k) => {
-    const ch = changed.has(k);
-    const df = Boolean(differs && differs.has(k));
-    const look = looks(ch, df);
-    const c = circles[k];
-    setAttr(c, "fill", look.fill);
-    setAttr(c, "stroke", look.stroke);
-    setAttr(c, "stroke-width", look.width);
-    if (df) setAttr(c, "stroke-dasharray", "3 1.5");
-    else if (c.hasAttribute("stroke-dasharray")) c.removeAttribute("stroke-dasharray");
-    const t = texts[k];
-    setText(t, hide ? "?" : hex1(v));
-    setAttr(t, "font-weight", ch ? "700" : "400");
-  });
-  markSelected(s);
+  return {
+    m: s.ring.length,
+    text: s.ring.map((v) => (hide ? "?" : hex1(v))),
+    // Predicting, which nibbles changed or differ is part of the answer too.
+    changed: hide ? new Set() : changed,
+    differs: (!hide && differs) || new Set(),
+    k: state.k,
+  };
 }
 
-function unmark(svg, k) {
-  const c = svg.querySelector('circle[data-k="' + k + '"]');
-  const t = svg.querySelector('text[data-k="' + k + '"]');
-  if (!c || !t) return;
-  c.setAttribute("fill", c.dataset.fill);
-  c.setAttribute("stroke-width", c.dataset.width);
-  t.setAttribute("fill", "#1b1f24");
+const canvas = () => $("text-ring");
+let geometry = null;
+let scene = null;
+let pixels = null; // the canvas's size in device pixels, as last laid out
+
+// The drawing's scale: drawing units to the canvas's pixels.
+function fit(g) {
+  const cv = canvas();
+  const want = pixels || { w: Math.round(g.width * devicePixelRatio), h: Math.round(g.width * devicePixelRatio) };
+  if (cv.width !== want.w || cv.height !== want.h) { cv.width = want.w; cv.height = want.h; }
+  return cv.width / g.side;
 }
 
-let labelOf = null; // where the drawn ring puts position k's label
-let marked = null;  // the position drawn as selected
+// The boxes a step redraws: a nibble with its border, a label's words.
+const nibbleBox = (g, k) => { const p = g.nibble(k), r = g.radius + 2; return [p.x - r, p.y - r, p.x + r, p.y + r]; };
+const labelBox = (g, k) => { const p = g.label(k); return [p.x - 12, p.y - 7, p.x + 12, p.y + 7]; };
+const meets = (a, b) => a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
 
-// The selection on the drawn ring: only the nibble it leaves and the one it comes to are redrawn.
-function markSelected(s) {
-  const svg = $("text-ring");
-  if (marked !== null) unmark(svg, marked);
-  marked = state.k;
-  const c = marked === null ? null : svg.querySelector('circle[data-k="' + marked + '"]');
-  const t = marked === null ? null : svg.querySelector('text[data-k="' + marked + '"]');
-  if (c && t) {
-    c.dataset.fill = c.getAttribute("fill");
-    c.dataset.width = c.getAttribute("stroke-width");
-    c.setAttribute("fill", "#0b5cad");
-    c.setAttribute("stroke-width", "2.5");
-    t.setAttribute("fill", "#fff");
+// How a nibble is drawn: its fill, its border and whether the border is dashed.
+function lookOf(sc, k) {
+  const ch = sc.changed.has(k), df = sc.differs.has(k);
+  const fill = sc.k === k ? RING_LOOKS.selected : df ? RING_LOOKS.differs : ch ? RING_LOOKS.changed : RING_LOOKS.plain;
+  return fill + (ch || df ? " " + INK : " " + MUTED) + (ch || df || sc.k === k ? " 2.5" : " 1") + (df ? " dashed" : "");
+}
+
+// Draws the scene, or only what lies in the boxes given (clipped to them). The nibbles of
+// one look are one path, filled and stroked once.
+function paint(boxes) {
+  const g = geometry, sc = scene, cv = canvas();
+  const ctx = cv.getContext("2d");
+  const scale = fit(g);
+  ctx.setTransform(scale, 0, 0, scale, 0, 0);
+  ctx.save();
+  if (boxes) {
+    // On whole device pixels: a clip or a clear through a pixel would blend its edge twice.
+    boxes = boxes.map((b) => [Math.floor(b[0] * scale) / scale, Math.floor(b[1] * scale) / scale, Math.ceil(b[2] * scale) / scale, Math.ceil(b[3] * scale) / scale]);
+    ctx.beginPath();
+    for (const b of boxes) ctx.rect(b[0], b[1], b[2] - b[0], b[3] - b[1]);
+    ctx.clip();
+    for (const b of boxes) ctx.clearRect(b[0], b[1], b[2] - b[0], b[3] - b[1]);
   } else {
-    marked = null;
+    ctx.clearRect(0, 0, g.side, g.side);
   }
-  const label = $("text-ring-selected");
-  const m = s.ring.length;
-  const perTurn = Math.min(m, 40);
-  const turns = Math.ceil(m / perTurn);
-  if (label) {
-    const [lx, ly] = state.k === null ? [0, 0] : labelOf(state.k);
-    label.setAttribute("x", lx.toFixed(1));
-    label.setAttribute("y", (ly + 3.5).toFixed(1));
-    label.textContent = state.k === null || state.k % (m > 32 ? 8 : 4) === 0 ? "" : String(state.k);
+  const wanted = boxes ? (box) => boxes.some((b) => meets(b, box)) : null;
+  ctx.lineWidth = 2;
+  ctx.strokeStyle = LINE;
+  ctx.beginPath();
+  for (let k = 0; k < g.m; ++k) { const p = g.nibble(k); if (k) ctx.lineTo(p.x, p.y); else ctx.moveTo(p.x, p.y); }
+  ctx.stroke();
+  // The seam: the ring closes from the last position back to position 0.
+  const from = g.nibble(g.m - 1), to = g.nibble(0);
+  ctx.strokeStyle = SEAM;
+  ctx.setLineDash([4, 3]);
+  ctx.beginPath();
+  ctx.moveTo(from.x, from.y);
+  ctx.lineTo(to.x, to.y);
+  ctx.stroke();
+  const shown = [];
+  const byLook = new Map();
+  for (let k = 0; k < g.m; ++k) {
+    if (wanted && !wanted(nibbleBox(g, k))) continue;
+    shown.push(k);
+    const look = lookOf(sc, k);
+    if (byLook.has(look)) byLook.get(look).push(k);
+    else byLook.set(look, [k]);
   }
-  $("text-ring-title").textContent = "The ring drawn: " + m + " nibbles, position 0 (the low hex digit of byte 0) at the top and the positions clockwise" +
-    (turns > 1 ? ", " + perTurn + " to a round, winding outwards" : "") + "; the seam, dashed, closes the ring from position " + (m - 1) + " back to 0" +
-    (state.k !== null ? "; position " + state.k + " selected" : "") + ".";
+  for (const [look, ks] of byLook) {
+    const [fill, stroke, width, dashed] = look.split(" ");
+    ctx.beginPath();
+    for (const k of ks) { const p = g.nibble(k); ctx.moveTo(p.x + g.radius, p.y); ctx.arc(p.x, p.y, g.radius, 0, 2 * Math.PI); }
+    ctx.fillStyle = fill;
+    ctx.fill();
+    ctx.setLineDash(dashed ? [3, 1.5] : []);
+    ctx.lineWidth = Number(width);
+    ctx.strokeStyle = stroke;
+    ctx.stroke();
+  }
+  ctx.setLineDash([]);
+  ctx.textAlign = "center";
+  // Each font set once: the plain values, then the bold (changed) ones.
+  const lift = g.radius / 2.8;
+  for (const bold of [false, true]) {
+    ctx.font = (bold ? "700 " : "400 ") + g.valueFont.toFixed(1) + "px " + FONT;
+    ctx.fillStyle = INK;
+    for (const k of shown) {
+      if (sc.changed.has(k) !== bold || sc.k === k) continue;
+      const p = g.nibble(k);
+      ctx.fillText(sc.text[k], p.x, p.y + lift);
+    }
+    if (sc.k !== null && shown.includes(sc.k) && sc.changed.has(sc.k) === bold) {
+      const p = g.nibble(sc.k);
+      ctx.fillStyle = "#fff";
+      ctx.fillText(sc.text[sc.k], p.x, p.y + lift);
+    }
+  }
+  ctx.font = g.labelFont + "px " + FONT;
+  ctx.fillStyle = MUTED;
+  for (let k = 0; k < g.m; ++k) {
+    // Every few positions, and the selected one.
+    if (k % g.labelEvery !== 0 && k !== sc.k) continue;
+    if (wanted && !wanted(labelBox(g, k))) continue;
+    const p = g.label(k);
+    ctx.fillText(String(k), p.x, p.y + 3.5);
+  }
+  const { x, y } = g.centre;
+  if (!wanted || wanted([x - 100, y - 15, x + 100, y + 36])) {
+    ctx.font = "13px " + FONT;
+    ctx.fillText(g.m + " nibbles", x, y);
+    ctx.font = "11px " + FONT;
+    ctx.fillText("position 0 at the top, clockwise", x, y + 17);
+    ctx.fillStyle = SEAM;
+    ctx.fillText("dashed red: the seam", x, y + 32);
+  }
+  ctx.restore();
+}
+
+function describe(g, k) {
+  setText($("text-ring-title"), "The ring drawn: " + g.m + " nibbles, position 0 (the low hex digit of byte 0) at the top and the positions clockwise" +
+    (g.turns > 1 ? ", " + g.perTurn + " to a round, winding outwards" : "") + "; the seam, dashed, closes the ring from position " + (g.m - 1) + " back to 0" +
+    (k !== null ? "; position " + k + " selected" : "") + ".");
+}
+
+function drawTextRing(s, changed, differs) {
+  if (!geometry || geometry.m !== s.ring.length) {
+    geometry = ringGeometry(s.ring.length);
+    canvas().style.width = geometry.width + "px";
+  }
+  scene = sceneOf(s, changed, differs);
+  paint(null);
+  describe(geometry, scene.k);
+}
+
+// A step moves the selection only: the nibbles and labels it leaves and reaches are redrawn.
+function moveSelection() {
+  const g = geometry, was = scene.k, k = state.k;
+  if (was === k) return;
+  scene.k = k;
+  const boxes = [];
+  for (const at of [was, k]) if (at !== null && at < g.m) boxes.push(nibbleBox(g, at), labelBox(g, at));
+  if (boxes.length) paint(boxes);
+  describe(g, k);
+}
+
+// Drawn anew at the size the page lays it out at, in device pixels, so that it stays sharp
+// at any width and zoom (the device box is watched for the zoom's changes); a canvas out of
+// layout (0 wide) keeps its drawing for later.
+function watchSize(cv) {
+  if (typeof ResizeObserver !== "function") return;
+  const seen = new ResizeObserver((entries) => {
+    // From the CSS size and the ratio: an emulated ratio (a test's, a browser's device mode) is not in the device box.
+    const box = entries[entries.length - 1].contentRect;
+    const w = Math.round(box.width * devicePixelRatio), h = Math.round(box.height * devicePixelRatio);
+    if (!w || !h) return;
+    pixels = { w, h };
+    if (scene && (cv.width !== w || cv.height !== h)) paint(null);
+  });
+  try { seen.observe(cv, { box: "device-pixel-content-box" }); } catch { seen.observe(cv); }
 }
 
 let drawn = -1; // the stage the drawn ring shows
@@ -132,18 +215,20 @@ let drawn = -1; // the stage the drawn ring shows
 addView({
   name: "text ring",
   element: "ring-drawn",
+  mount() { watchSize(canvas()); },
   draw(changes) {
     const t = state.trace;
     if (!t.stages.length) {
       drawn = -1;
-      $("text-ring").textContent = "";
-      delete $("text-ring").dataset.m;
-      $("text-ring-title").textContent = "No ring to draw: the console refused the line before the cipher ran.";
+      scene = null;
+      geometry = null;
+      const cv = canvas();
+      cv.getContext("2d").clearRect(0, 0, cv.width, cv.height);
+      setText($("text-ring-title"), "No ring to draw: the console refused the line before the cipher ran.");
       return;
     }
     const s = t.stages[state.stage];
-    // A step within the stage moves the selection only.
-    if (changes.has("place") && changes.size === 1 && drawn === state.stage) { markSelected(s); return; }
+    if (changes.has("place") && changes.size === 1 && drawn === state.stage && scene) { moveSelection(); return; }
     drawn = state.stage;
     drawTextRing(s, new Set(s.changed), differing(t, state.flipped && state.flipped.trace, state.stage));
   },
