@@ -176,10 +176,14 @@ test("while a question waits, the transcript's lines that give its answer are ou
     check((await text(page, "#training-question")).includes("The transcript waits for your answer: it shows every stage."), kind + ": the question says why the transcript is away");
     const heading = await page.$eval("#transcript-title", (h) => getComputedStyle(h, "::after").content);
     check(heading === JSON.stringify(" (waits for your answer to Predict's question)"), kind + ": and so does the pane's heading: " + heading);
+    // Copy and Download would hand over the transcript the pane keeps out of sight.
+    const reach = () => page.$$eval("#copy, #download", (es) => es.map((e) => e.checkVisibility({ visibilityProperty: true })));
+    check((await reach()).every((seen) => !seen), kind + ": Copy and Download are out of reach while asked: " + (await reach()));
     await page.type("#training-answer", answer.toString(16));
     await page.keyboard.press("Enter");
     check((await text(page, "#training-said")).startsWith("Right: "), kind + ": " + (await text(page, "#training-said")));
     check((await visible()).includes(giveaway.trim()), kind + ": the transcript is back once answered");
+    check((await reach()).every((seen) => seen), kind + ": and back once answered: " + (await reach()));
     await page.close();
   }
 });
