@@ -5,14 +5,18 @@
 # The run's transcript must equal the README's "A run". On Debian 12 and 13
 # the source package is then built, linted, built again and compared, and its
 # autopkgtest run (.ci/fresh-package.sh). Debian 12 and 13 fail the check;
-# testing and 11 are run and reported only.
+# testing and 11 are run and reported only, on a machine of 4 or more CPUs.
 # Needs root (debootstrap, chroot, mounts) and the Debian archive.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
 
 read -r -a required <<<"${FRESH_REQUIRED-bookworm trixie}"
-read -r -a reported <<<"${FRESH_REPORTED-testing bullseye}"
+# The reported systems only on a machine of 4 or more CPUs: on 2 they compete with the required ones and
+# took CI past its time; FRESH_REPORTED names them anyway.
+reported_default="testing bullseye"
+[ "$(nproc)" -ge 4 ] || reported_default=""
+read -r -a reported <<<"${FRESH_REPORTED-$reported_default}"
 mirror=http://deb.debian.org/debian
 # Base systems are kept per release and day; the .debs the set-up downloads
 # are kept per release, so a second run on one machine downloads little.
