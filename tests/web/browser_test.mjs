@@ -573,14 +573,14 @@ test("the views drawn on a canvas are sharp at the screen's pixel ratio and wrap
     for (const [width, dpr] of [[390, 2], [320, 3], [1280, 1.5]]) {
       const page = await openPage("#key=0123456789&line=" + encodeURIComponent(line) + fragment);
       await page.setViewport({ width, height: 900, deviceScaleFactor: dpr });
-      for (const [selector, spec] of views) {
+      for (const [selector, form] of views) {
         await show(page, selector);
         await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
         const c = await page.$eval(selector, (e) => ({ device: e.width, css: e.getBoundingClientRect().width, rem: parseFloat(getComputedStyle(document.documentElement).fontSize) }));
         const where = selector + " at " + width + " px, " + dpr + " device pixels a pixel";
         check(Math.abs(c.device - c.css * dpr) <= 1, where + ": " + c.device + " device pixels for " + c.css + " px");
-        const g = await cellGrid(page, selector, spec, m);
-        const atOne = gridLayout(m, Math.round(c.css), CELLS[spec], c.rem, 1);
+        const g = await cellGrid(page, selector, form, m);
+        const atOne = gridLayout(m, Math.round(c.css), CELLS[form], c.rem, 1);
         check(g.cols === atOne.cols && g.canvasHeight === g.height, where + ": " + g.cols + " cells a row, " + atOne.cols + " at one device pixel a pixel");
       }
       await page.close();

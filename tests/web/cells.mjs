@@ -30,9 +30,9 @@ async function readRegions(canvas, regions, colours, click = null, frames = 0) {
 
 // The grid of n cells drawn on the canvas at selector, as the view laid it out ("rotation", "walk",
 // "walkBin"): the cells' rects in device pixels, a rem and a CSS pixel in device pixels, and read(regions).
-export async function cellGrid(page, selector, spec, n) {
+export async function cellGrid(page, selector, form, n) {
   const m = await page.$eval(selector, (c) => ({ width: c.width, height: c.height, rem: parseFloat(getComputedStyle(document.documentElement).fontSize), dpr: devicePixelRatio }));
-  const g = gridLayout(n, m.width, CELLS[spec], m.rem, m.dpr);
+  const g = gridLayout(n, m.width, CELLS[form], m.rem, m.dpr);
   const colours = Object.values(COLOURS);
   return {
     ...g,

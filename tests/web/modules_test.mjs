@@ -198,7 +198,7 @@ test("a place asked for on a run too short for it: its stage, else the last plac
 });
 
 test("a grid of cells wraps to the canvas's width in whole device pixels, as the boxes of the cells' sizes did", () => {
-  // [spec, rem, device pixel ratio, width in device pixels, cells, columns, rows, height, { cell: [x, y] }]
+  // [form, rem, device pixel ratio, width in device pixels, cells, columns, rows, height, { cell: [x, y] }]
   const cases = [
     // The rotation at 1280 px: 3.3 rem cells with 3 px between them, 21 to a row, rows 3.65 rem and 3 px apart.
     [CELLS.rotation, 16, 1, 1200, 36, 21, 2, 122, { 0: [0, 0], 20: [1120, 0], 21: [0, 61], 35: [784, 61] }],
@@ -211,9 +211,9 @@ test("a grid of cells wraps to the canvas's width in whole device pixels, as the
     // Binary view under the projector's larger type at 1.5 device pixels a pixel.
     [CELLS.walkBin, 24, 1.5, 1000, 16, 8, 2, 196, { 8: [0, 111], 9: [125, 111] }],
   ];
-  for (const [spec, rem, dpr, width, n, cols, rows, height, at] of cases) {
-    const g = gridLayout(n, width, spec, rem, dpr);
-    const where = JSON.stringify([spec, rem, dpr, width, n]);
+  for (const [form, rem, dpr, width, n, cols, rows, height, at] of cases) {
+    const g = gridLayout(n, width, form, rem, dpr);
+    const where = JSON.stringify([form, rem, dpr, width, n]);
     assert.deepEqual([g.cols, g.rows, g.height], [cols, rows, height], where);
     for (const [k, [x, y]] of Object.entries(at)) assert.deepEqual([g.cell(Number(k)).x, g.cell(Number(k)).y], [x, y], where + " cell " + k);
     // No cell reaches past the canvas's width, unless one alone is wider.

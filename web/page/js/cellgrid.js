@@ -11,12 +11,12 @@ export const CELLS = {
 
 // Where each of n cells lands on a canvas `width` device pixels wide: whole
 // device pixels, so that a label drawn twice is the same pixels twice.
-export function gridLayout(n, width, spec, rem, dpr) {
-  const w = Math.round(spec.w * rem * dpr);
-  const h = Math.round(spec.h * rem * dpr);
-  const top = Math.round(spec.top * rem * dpr);
-  const gap = Math.round(spec.gap * dpr);
-  const pitchY = h + top + Math.round(spec.rowGap * dpr);
+export function gridLayout(n, width, form, rem, dpr) {
+  const w = Math.round(form.w * rem * dpr);
+  const h = Math.round(form.h * rem * dpr);
+  const top = Math.round(form.top * rem * dpr);
+  const gap = Math.round(form.gap * dpr);
+  const pitchY = h + top + Math.round(form.rowGap * dpr);
   const cols = Math.max(1, Math.floor((width + gap) / (w + gap)));
   const rows = Math.ceil(n / cols);
   return {
@@ -109,9 +109,9 @@ export function paintNibble(ctx, r, [cls, text, k], dpr, rem, fill = "#fff") {
 // from a ResizeObserver (read once from the layout when the canvas is new), so a
 // redraw never forces a layout; a change of width redraws in the next frame.
 export class CellGrid {
-  constructor(canvas, spec) {
+  constructor(canvas, form) {
     this.canvas = canvas;
-    this.spec = spec;
+    this.form = form;
     this.width = 0;
     this.n = 0;
     this.paint = null;
@@ -133,10 +133,10 @@ export class CellGrid {
   // key(k), when given, says what cell k shows: a redraw at the same width paints only the cells whose key changed.
   // chrome(ctx, rect, k, dpr, rem), when given, draws what a cell shows whatever its values (its box, its
   // position): drawn once a shape on a canvas aside, and copied under the cells in one drawImage.
-  draw(n, paint, spec = this.spec, key = null, chrome = null) {
+  draw(n, paint, form = this.form, key = null, chrome = null) {
     this.n = n;
     this.paint = paint;
-    this.spec = spec;
+    this.form = form;
     this.key = key;
     if (chrome !== this.chrome) this.chromeShape = "";
     this.chrome = chrome;
@@ -169,8 +169,8 @@ export class CellGrid {
       this.rootClass = root.className;
     }
     const rem = this.rem;
-    const g = gridLayout(this.n, this.width, this.spec, rem, dpr);
-    const shape = [this.n, this.width, this.spec.w, rem, dpr].join(" ");
+    const g = gridLayout(this.n, this.width, this.form, rem, dpr);
+    const shape = [this.n, this.width, this.form.w, rem, dpr].join(" ");
     const keys = this.key ? Array.from({ length: this.n }, (_, k) => this.key(k)) : null;
     const ctx = c.getContext("2d");
     const chrome = this.chromeFor(g, shape, dpr, rem);
