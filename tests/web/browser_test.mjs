@@ -656,6 +656,107 @@ test("the rotation is drawn bit by bit, with the pairs that cross a nibble edge 
   await page.close();
 });
 
+// What the views drawn from the run show, read as a user meets them: the canvases' pixels, the names a
+// screen reader hears for the rotation's items, the step's values and the flip's table.
+async function drawnViews(page, m) {
+  const out = {};
+  for (const [selector, form] of [["#rotation canvas", "rotation"], ["#walk canvas.walkrow", "walk"]]) {
+    await show(page, selector);
+    const g = await cellGrid(page, selector, form, m);
+    out[form] = (await g.read([{ x: 0, y: 0, w: g.canvasWidth, h: g.canvasHeight }]))[0].hash;
+  }
+  await show(page, "#text-ring");
+  out.ring = await page.$eval("#text-ring", (c) => c.toDataURL());
+  out.names = (await itemNames(page, "#rotation .rotrow")).join("\n");
+  out.step = JSON.stringify(await stepValues(page));
+  out.flip = await page.$eval("#flip-table", (e) => e.textContent);
+  return out;
+}
+
+test("an edit, an edit back and a step redraw every drawn view as a fresh page of the same link draws it", async () => {
+  const key = "0123456789";
+  const line = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
+  const m = 2 * utf8(line).length;
+  const edited = line.slice(0, -1) + "!";
+  const viewport = { width: 1280, height: 900 };
+  const fresh = async (fragment) => {
+    const page = await openPage(fragment);
+    await page.setViewport(viewport);
+    const views = await drawnViews(page, m);
+    await page.close();
+    return views;
+  };
+  const differing = (a, b) => Object.keys(a).filter((n) => a[n] !== b[n]).join(", ");
+  // The line's last character typed anew, as a learner does at the field's end.
+  const retypeLast = async (page, c) => {
+    await show(page, "#line");
+    await page.focus("#line");
+    await page.keyboard.press("End");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.type(c);
+  };
+  // A decryption pass with a flip on, and an encryption pass held to the console's dumps too.
+  for (const place of ["&stage=8&nibble=100&flip=text:5", "&stage=3&nibble=100"]) {
+    const link = (text) => "#key=" + key + "&line=" + encodeURIComponent(text) + place;
+    const page = await openPage(link(line));
+    await page.setViewport(viewport);
+    const first = await drawnViews(page, m);
+    await retypeLast(page, "!");
+    const afterEdit = await drawnViews(page, m);
+    check(afterEdit.walk !== first.walk && afterEdit.names !== first.names, place + ": the edit changed the walk row and the rotation");
+    const want = await fresh(link(edited));
+    check(!differing(afterEdit, want), place + ": after the edit these differ from a fresh page of the edited line: " + differing(afterEdit, want));
+    if (place === "&stage=3&nibble=100") {
+      // The rotation's items after the edit against the console: pass 2's outputs before the turn, its dump after.
+      const bytes = native(stdinOf(key, utf8(edited))).bytes;
+      const dumps = dumpsOf(bytes);
+      const outs = substitution(ringOf(dumps[2]), tablesOf(bytes).F).map((st) => st.out);
+      const rows = afterEdit.names.split("\n").map(rotationName);
+      const wrong = rows.find((r) => r.before !== outs[r.k] || r.after !== ringOf(dumps[3])[r.k]);
+      check(rows.length === m && !wrong, place + ": after the edit the rotation says " + JSON.stringify(wrong));
+    }
+    // Back to the first line: the page as it first was.
+    await retypeLast(page, "3");
+    const back = await drawnViews(page, m);
+    check(!differing(back, first), place + ": after the edit back these differ from the page as it first was: " + differing(back, first));
+    // A step moves a few cells: the page there as a fresh page of its link.
+    await show(page, "#step-on");
+    await page.click("#step-on");
+    const stepped = await drawnViews(page, m);
+    const there = await fresh(new URL(await urlOf(page)).hash);
+    // The drawn ring redraws only the two nibbles a step leaves and reaches, clipped, and a clip blends a few
+    // edge pixels apart from a whole drawing; a digit or a mark drawn wrong is a hundred pixels or more.
+    const apart = await page.evaluate(async (a, b) => {
+      const pixels = async (url) => {
+        const img = new Image();
+        img.src = url;
+        await img.decode();
+        const c = document.createElement("canvas");
+        c.width = img.width;
+        c.height = img.height;
+        const ctx = c.getContext("2d");
+        ctx.drawImage(img, 0, 0);
+        return ctx.getImageData(0, 0, c.width, c.height).data;
+      };
+      const [x, y] = [await pixels(a), await pixels(b)];
+      if (x.length !== y.length) return x.length;
+      // Weighed by each pixel's alpha: a faint edge pixel's colour says little, and the image's own round trip rounds it.
+      let apart = 0;
+      for (let i = 0; i < x.length; i += 4) {
+        for (let j = 0; j < 4; ++j) {
+          const a = j === 3 ? 255 : x[i + 3], b = j === 3 ? 255 : y[i + 3];
+          if (Math.abs(x[i + j] * a - y[i + j] * b) / 255 > 24) { ++apart; break; }
+        }
+      }
+      return apart;
+    }, stepped.ring, there.ring);
+    check(apart <= 24, place + ": after a step " + apart + " pixels of the drawn ring are apart from a fresh page's");
+    stepped.ring = there.ring;
+    check(stepped.walk !== back.walk && !differing(stepped, there), place + ": after a step these differ from a fresh page of its link: " + differing(stepped, there));
+    await page.close();
+  }
+});
+
 test("a keystream stage shows the stream value at every position, as the forward table runs it", async () => {
   const key = "c0ffee1234";
   const line = "stream of nibbles";

@@ -83,24 +83,37 @@ function nibbleStyles(rem, dpr) {
   if (!nibbleStyle || nibbleStyle.rem !== rem || nibbleStyle.dpr !== dpr) {
     const v = (color) => labelStyle({ size: 0.85 * rem, color }, dpr);
     const p = (color) => labelStyle({ size: 0.62 * rem, color }, dpr);
-    nibbleStyle = { rem, dpr, value: v(WALK.ink), valueAtWork: v("#fff"), pos: p(WALK.muted), posAtWork: p("#fff") };
+    nibbleStyle = { rem, dpr, faces: new Map(), value: v(WALK.ink), valueAtWork: v("#fff"), pos: p(WALK.muted), posAtWork: p("#fff") };
   }
   return nibbleStyle;
 }
 
 export function paintNibble(ctx, r, [cls, text, k], dpr, rem, fill = "#fff") {
-  const one = Math.max(1, Math.round(dpr));
-  const has = (c) => cls.includes(c);
-  const current = has("current");
-  const back = current ? WALK.current : has("done") ? WALK.done : fill;
-  if (has("right")) box(ctx, r, back, WALK.right, 2 * one, 5 * one, true);
-  else if (has("left")) box(ctx, r, back, WALK.left, 2 * one, 5 * one);
-  else if (current) box(ctx, r, back, WALK.ink, 2 * one);
-  else box(ctx, r, back, WALK.line, one);
-  const cx = r.x + r.w / 2;
   const st = nibbleStyles(rem, dpr);
-  const v = label(text, current ? st.valueAtWork : st.value);
-  ctx.drawImage(v, Math.round(cx - v.width / 2), Math.round(r.y + 0.72 * rem * dpr) - (v.height >> 1));
+  const current = cls.includes("current");
+  // The cell's box and value are one picture, drawn once a look and copied (a cell's corner is on whole device pixels).
+  const key = cls + "|" + text + "|" + fill + "|" + r.w + "|" + r.h;
+  let face = st.faces.get(key);
+  if (!face) {
+    if (st.faces.size > 512) st.faces.clear();
+    face = document.createElement("canvas");
+    face.width = r.w;
+    face.height = r.h;
+    const f = face.getContext("2d");
+    const at = { x: 0, y: 0, w: r.w, h: r.h };
+    const one = Math.max(1, Math.round(dpr));
+    const has = (c) => cls.includes(c);
+    const back = current ? WALK.current : has("done") ? WALK.done : fill;
+    if (has("right")) box(f, at, back, WALK.right, 2 * one, 5 * one, true);
+    else if (has("left")) box(f, at, back, WALK.left, 2 * one, 5 * one);
+    else if (current) box(f, at, back, WALK.ink, 2 * one);
+    else box(f, at, back, WALK.line, one);
+    const v = label(text, current ? st.valueAtWork : st.value);
+    f.drawImage(v, Math.round(r.w / 2 - v.width / 2), Math.round(0.72 * rem * dpr) - (v.height >> 1));
+    st.faces.set(key, face);
+  }
+  ctx.drawImage(face, r.x, r.y);
+  const cx = r.x + r.w / 2;
   const pos = label(String(k), current ? st.posAtWork : st.pos);
   ctx.drawImage(pos, Math.round(cx - pos.width / 2), Math.round(r.y + 1.62 * rem * dpr) - (pos.height >> 1));
 }
@@ -174,7 +187,14 @@ export class CellGrid {
     const keys = this.key ? Array.from({ length: this.n }, (_, k) => this.key(k)) : null;
     const ctx = c.getContext("2d");
     const chrome = this.chromeFor(g, shape, dpr, rem);
+    // Cell by cell while few changed (a step); once most did (an edit), the whole canvas is cheaper: a clear
+    // and the chrome for all, where each cell would take its own.
+    let changed = Infinity;
     if (changedOnly && keys && this.keys && shape === this.shape) {
+      changed = 0;
+      for (let k = 0; k < this.n; ++k) if (keys[k] !== this.keys[k]) ++changed;
+    }
+    if (2 * changed <= this.n) {
       for (let k = 0; k < this.n; ++k) {
         if (keys[k] === this.keys[k]) continue;
         const r = g.cell(k);

@@ -30,6 +30,29 @@ function styles(rem, dpr) {
   }
   return drawnStyles;
 }
+// A still cell's four pairs, before and after, on a canvas of the cell's size, placed as the pairs are
+// placed in the cell (the cell's corner is on whole device pixels): kept by the styles, by their values and kinds.
+function face(st, r, before, after, top, bottom, kinds) {
+  const faces = st.faces || (st.faces = new Map());
+  const key = kinds + before * 16 + after;
+  let c = faces.get(key);
+  if (c) return c;
+  c = document.createElement("canvas");
+  c.width = r.w;
+  c.height = r.h;
+  const ctx = c.getContext("2d");
+  const cx = Math.round(r.w / 2);
+  const at = (y) => Math.round(y * st.rem * st.dpr);
+  for (const [v, y, k] of [[before, 1.16, top], [after, 2.92, bottom]]) {
+    const hi = label(bin(v >> 2, 2), st[k[0]]);
+    const lo = label(bin(v & 3, 2), st[k[1]]);
+    const yy = at(y) - (hi.height >> 1);
+    ctx.drawImage(hi, cx - hi.width, yy);
+    ctx.drawImage(lo, cx, yy);
+  }
+  faces.set(key, c);
+  return c;
+}
 // One chrome a length, so that the grid keeps its drawn chrome while the length stays.
 const chromes = {};
 
@@ -65,6 +88,10 @@ function drawRotation(t, i) {
     (j) => '<span class="rot" role="listitem" aria-labelledby="rot-said-' + j + '"><span class="sr" id="rot-said-' + j + '" hidden></span></span>',
     (rot, j) => {
       const k = m - 1 - j;
+      // Written only where the position's bits changed: an edit leaves the rest of the sentences as they are.
+      const said = from[k] * 16 + to[k] + (right ? 256 : 0) + 512 * m;
+      if (rot.said === said) return;
+      rot.said = said;
       const seamFrom = right ? k === 0 : k === m - 1;
       const leaving = right ? bin(from[k] & 3, 2) : bin(from[k] >> 2, 2);
       const into = right ? (k + m - 1) % m : (k + 1) % m;
@@ -104,8 +131,14 @@ function drawRotation(t, i) {
       ctx.drawImage(lo, cx + (kinds[1] !== "stay" ? shift : 0), yy);
     };
     if (k === selected) chrome(ctx, r, j, dpr, rem, true);
-    pairs(from[k], 1.16, [cls(!right, seamFrom), cls(right, seamFrom)], 0);
-    pairs(to[k], 2.92, [cls(right, seamTo), cls(!right, seamTo)], slide(rem, dpr));
+    const top = [cls(!right, seamFrom), cls(right, seamFrom)], bottom = [cls(right, seamTo), cls(!right, seamTo)];
+    if (turning === null) {
+      // Standing still, a cell's four pairs are one picture, drawn once and copied.
+      ctx.drawImage(face(st, r, from[k], to[k], top, bottom, ((right ? 4 : 0) + (seamFrom ? 2 : 0) + (seamTo ? 1 : 0)) * 256), r.x, r.y);
+      return;
+    }
+    pairs(from[k], 1.16, top, 0);
+    pairs(to[k], 2.92, bottom, slide(rem, dpr));
   }, CELLS.rotation, (j) => {
     // What cell j shows; in motion every cell is drawn anew, as the pairs overlap their neighbours.
     const k = m - 1 - j;

@@ -44,11 +44,16 @@ export function stageLabel(t, i) {
 }
 
 // The substitution steps of the pass that produced stage s, by position; null for other stages.
+// Found once a stage: every view of an edit asks for them (kept with the stage, read only).
+const stepsByStage = new WeakMap();
 export function stepsOf(t, s) {
   if (s.kind !== "pass" && s.kind !== "inverse") return null;
+  let steps = stepsByStage.get(s);
+  if (steps) return steps;
   const inverse = s.kind === "inverse";
-  const steps = [];
+  steps = [];
   for (const st of t.steps) if (st.inverse === inverse && st.pass === s.pass) steps[st.position] = st;
+  stepsByStage.set(s, steps);
   return steps;
 }
 
@@ -67,9 +72,16 @@ export function bitShare(a, b) {
 }
 
 // The ring positions where stage i of two runs differ; null without a second run.
+// Found once a pair of stages (kept with this run's stage, read only): the views of one edit share it.
+const differingByStage = new WeakMap();
 export function differing(t, f, i) {
   if (!f || !f.stages[i]) return null;
+  const known = differingByStage.get(t.stages[i]);
+  if (known && known.theirs === f.stages[i]) return known.set;
   const mine = t.stages[i].ring;
   const theirs = f.stages[i].ring;
-  return new Set(mine.flatMap((v, k) => (v !== theirs[k] ? [k] : [])));
+  const set = new Set();
+  for (let k = 0; k < mine.length; ++k) if (mine[k] !== theirs[k]) set.add(k);
+  differingByStage.set(t.stages[i], { theirs: f.stages[i], set });
+  return set;
 }
