@@ -88,9 +88,19 @@ function nibbleStyles(rem, dpr) {
   return nibbleStyle;
 }
 
-export function paintNibble(ctx, r, [cls, text, k], dpr, rem, fill = "#fff") {
+// A nibble cell's position, as a grid's chrome: drawn once a shape, under the cells painted with chromed.
+export function nibbleChrome(ctx, r, k, dpr, rem) {
+  const pos = label(String(k), nibbleStyles(rem, dpr).pos);
+  ctx.drawImage(pos, Math.round(r.x + r.w / 2 - pos.width / 2), Math.round(r.y + 1.62 * rem * dpr) - (pos.height >> 1));
+}
+
+// chromed: the grid's chrome (nibbleChrome) lies under the cell already, so that the cell's picture goes under
+// its position (destination-over: the same pixels as the position drawn over it) in one copy; a cell at work,
+// whose position is white, is drawn whole over a clear.
+export function paintNibble(ctx, r, [cls, text, k], dpr, rem, fill = "#fff", chromed = false) {
   const st = nibbleStyles(rem, dpr);
   const current = cls.includes("current");
+  if (chromed && current) ctx.clearRect(r.x, r.y, r.w, r.h);
   // The cell's box and value are one picture, drawn once a look and copied (a cell's corner is on whole device pixels).
   const key = cls + "|" + text + "|" + fill + "|" + r.w + "|" + r.h;
   let face = st.faces.get(key);
@@ -111,6 +121,12 @@ export function paintNibble(ctx, r, [cls, text, k], dpr, rem, fill = "#fff") {
     const v = label(text, current ? st.valueAtWork : st.value);
     f.drawImage(v, Math.round(r.w / 2 - v.width / 2), Math.round(0.72 * rem * dpr) - (v.height >> 1));
     st.faces.set(key, face);
+  }
+  if (chromed && !current) {
+    ctx.globalCompositeOperation = "destination-over";
+    ctx.drawImage(face, r.x, r.y);
+    ctx.globalCompositeOperation = "source-over";
+    return;
   }
   ctx.drawImage(face, r.x, r.y);
   const cx = r.x + r.w / 2;

@@ -2,7 +2,7 @@
 // entered and line read, one bit flipped; every view marks what differs.
 import { addView, state } from "./state.js";
 import { bitShare, compute, differing, stageTitle } from "./trace.js";
-import { $, encoder, hex2, hexOf, setHtml } from "./util.js";
+import { $, encoder, hex2, hexOf, setAttr, setText } from "./util.js";
 
 // The flip's words and table, and state.flipped: the second run, or null
 // when nothing is flipped or the flip cannot be made.
@@ -40,14 +40,23 @@ function drawFlip() {
   table.hidden = !f;
   $("flip").classList.toggle("on", Boolean(f));
   if (!f) return;
-  let html = '<caption>What differs from the flipped run, stage by stage</caption><tbody><tr><th scope="col">stage</th><th scope="col">nibbles that differ</th><th scope="col">bits changed</th></tr>';
+  // Made once a number of stages; an edit then changes the cells' texts and the bars' widths in place, parsing nothing.
+  if (table.drawnRows !== t.stages.length) {
+    let html = '<caption>What differs from the flipped run, stage by stage</caption><tbody><tr><th scope="col">stage</th><th scope="col">nibbles that differ</th><th scope="col">bits changed</th></tr>';
+    for (let i = 0; i < t.stages.length; ++i) html += '<tr><th scope="row"></th><td></td><td> <span class="bar"></span></td></tr>';
+    table.innerHTML = html + "</tbody>";
+    table.drawnRows = t.stages.length;
+  }
+  const rows = table.tBodies[0].rows;
   t.stages.forEach((s, i) => {
     const d = differing(t, f, i);
-    const share = bitShare(s.bytes, f.stages[i].bytes);
-    html += '<tr><th scope="row">' + i + ": " + stageTitle(s) + "</th><td>" + d.size + " of " + s.ring.length + (d.size ? ": " + Array.from(d).join(" ") : "") + "</td><td>" +
-      (100 * share).toFixed(1) + '% <span class="bar" style="width:' + (share * 100).toFixed(1) + '%"></span></td></tr>';
+    const share = (100 * bitShare(s.bytes, f.stages[i].bytes)).toFixed(1) + "%";
+    const [name, differs, bits] = rows[i + 1].cells;
+    setText(name, i + ": " + stageTitle(s));
+    setText(differs, d.size + " of " + s.ring.length + (d.size ? ": " + Array.from(d).join(" ") : ""));
+    if (bits.firstChild.nodeValue !== share + " ") bits.firstChild.nodeValue = share + " ";
+    setAttr(bits.lastChild, "style", "width:" + share);
   });
-  setHtml(table, html + "</tbody>");
 }
 
 addView({

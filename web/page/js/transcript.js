@@ -42,26 +42,65 @@ function lineHtml(bytes, from, to, ranges) {
 
 const STRING_IS = [...new TextEncoder().encode(" string is ")];
 
-// The transcript line by line; the text a " string is" line quotes is
-// isolated, so that right-to-left letters in it leave the rest of the line
-// in its order.
+// The transcript line by line, each line an element of its own, written only when its bytes differ from the
+// line drawn there last (an edit changes the stages' lines, not the key's or the tables'); the text a
+// " string is" line quotes is isolated, so that right-to-left letters in it leave the rest of the line in
+// its order.
+let drawnBytes = null;
+let drawnLines = []; // each line's element, with the [start, end) of its bytes in drawnBytes
+
+function lineOf(bytes, start, end, ranges) {
+  const quoted = STRING_IS.every((c, j) => bytes[start + j] === c);
+  const open = quoted ? bytes.indexOf(0x22, start) : -1;
+  const close = quoted ? bytes.lastIndexOf(0x22, end - 1) : -1;
+  if (open >= 0 && open < close) {
+    return lineHtml(bytes, start, open + 1, ranges) + '<bdi class="quoted">' + lineHtml(bytes, open + 1, close, ranges) + "</bdi>" + lineHtml(bytes, close, end, ranges);
+  }
+  return lineHtml(bytes, start, end, ranges);
+}
+
+function sameBytes(a, from, to, b, bFrom, bTo) {
+  if (to - from !== bTo - bFrom) return false;
+  for (let i = 0; i < to - from; ++i) if (a[from + i] !== b[bFrom + i]) return false;
+  return true;
+}
+
 function drawTranscript(bytes) {
   const ranges = pageRanges();
-  const lines = [];
+  const box = $("transcript");
+  const spans = [];
   for (let start = 0; start <= bytes.length; ) {
     let end = bytes.indexOf(10, start);
     if (end < 0) end = bytes.length;
-    const quoted = STRING_IS.every((c, j) => bytes[start + j] === c);
-    const open = quoted ? bytes.indexOf(0x22, start) : -1;
-    const close = quoted ? bytes.lastIndexOf(0x22, end - 1) : -1;
-    if (open >= 0 && open < close) {
-      lines.push(lineHtml(bytes, start, open + 1, ranges) + '<bdi class="quoted">' + lineHtml(bytes, open + 1, close, ranges) + "</bdi>" + lineHtml(bytes, close, end, ranges));
-    } else {
-      lines.push(lineHtml(bytes, start, end, ranges));
-    }
+    spans.push([start, end]);
     start = end + 1;
   }
-  setHtml($("transcript"), lines.join("\n"));
+  // The lines' elements kept, one added or taken off at the end as the number of lines changes (a byte 0a in
+  // a line the console echoes); made anew when other code wrote the pane.
+  const n = drawnLines.length;
+  const kept = n > 0 && box.firstChild === drawnLines[0].element && box.lastChild === drawnLines[n - 1].element && box.childNodes.length === 2 * n - 1;
+  if (!kept) {
+    box.textContent = "";
+    drawnLines = [];
+  }
+  while (drawnLines.length < spans.length) {
+    if (drawnLines.length) box.append("\n");
+    const element = document.createElement("span");
+    box.append(element);
+    drawnLines.push({ element, start: 0, end: -1 });
+  }
+  while (drawnLines.length > spans.length) {
+    drawnLines.pop().element.remove();
+    box.lastChild.remove();
+  }
+  spans.forEach(([start, end], i) => {
+    const line = drawnLines[i];
+    if (line.end >= 0 && sameBytes(bytes, start, end, drawnBytes, line.start, line.end)) { line.start = start; line.end = end; return; }
+    setHtml(line.element, lineOf(bytes, start, end, ranges));
+    line.start = start;
+    line.end = end;
+  });
+  drawnBytes = bytes;
 }
 
 function draw(t) {

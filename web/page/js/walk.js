@@ -4,7 +4,7 @@
 // the 2-bit turn, a keystream pass's stream value, and with a flip on the
 // flipped run's values beside this run's. A question Predict asks about the
 // position keeps what it asks out of the step until it is answered.
-import { CELLS, CellGrid, paintNibble } from "./cellgrid.js";
+import { CELLS, CellGrid, nibbleChrome, paintNibble } from "./cellgrid.js";
 import { markTable } from "./schedule.js";
 import { nibbleText } from "./stage.js";
 import { addView, asked, state } from "./state.js";
@@ -171,8 +171,8 @@ function drawWalk(t, i) {
   }
   const [head, , detail] = box.children;
   setHtml(head, drawn.head);
-  row.draw(drawn.cells.length, (ctx, r, j, dpr, rem) => paintNibble(ctx, r, drawn.cells[j], dpr, rem), state.view === "bin" ? CELLS.walkBin : CELLS.walk,
-    (j) => drawn.cells[j][0] + " " + drawn.cells[j][1]);
+  row.draw(drawn.cells.length, (ctx, r, j, dpr, rem) => paintNibble(ctx, r, drawn.cells[j], dpr, rem, "#fff", true), state.view === "bin" ? CELLS.walkBin : CELLS.walk,
+    (j) => drawn.cells[j][0] + " " + drawn.cells[j][1], nibbleChrome);
   setHtml(detail, drawn.detail);
   // On, for print too, at a position and at the turn, which the row shows whole.
   box.classList.toggle("on", k !== null || state.phase === "turn");
