@@ -76,6 +76,33 @@ function lookOf(sc, k) {
   return fill + (ch || df ? " " + INK : " " + MUTED) + (ch || df || sc.k === k ? " 2.5" : " 1") + (df ? " dashed" : "");
 }
 
+// A text drawn once on a canvas aside and copied: a font set on the page's own canvas makes the browser
+// bring the page's style up to date first, after an edit's changes elsewhere a millisecond or more.
+// Kept by font, colour and text; centred on x with its baseline at y, in device pixels.
+const labels = new Map();
+function put(ctx, text, font, color, x, y) {
+  const key = font + "|" + color + "|" + text;
+  let l = labels.get(key);
+  if (!l) {
+    if (labels.size > 512) labels.clear();
+    const c = document.createElement("canvas");
+    let lc = c.getContext("2d");
+    lc.font = font;
+    const size = parseFloat(font.replace(/^\d+ /, ""));
+    c.width = Math.ceil(lc.measureText(text).width) + 4;
+    c.height = Math.ceil(1.5 * size) + 2;
+    lc = c.getContext("2d");
+    lc.font = font;
+    lc.fillStyle = color;
+    lc.textAlign = "center";
+    const base = Math.ceil(1.1 * size) + 1;
+    lc.fillText(text, c.width / 2, base);
+    l = { c, dx: c.width / 2, dy: base };
+    labels.set(key, l);
+  }
+  ctx.drawImage(l.c, Math.round(x - l.dx), Math.round(y - l.dy));
+}
+
 // Draws the scene, or only what lies in the boxes given (clipped to them). The nibbles of
 // one look are one path, filled and stroked once.
 function paint(boxes) {
@@ -129,40 +156,28 @@ function paint(boxes) {
     ctx.stroke();
   }
   ctx.setLineDash([]);
-  ctx.textAlign = "center";
-  // Each font set once: the plain values, then the bold (changed) ones.
+  // The words in device pixels, copied: the plain values, the bold (changed) ones, the selected one in white.
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
   const lift = g.radius / 2.8;
-  for (const bold of [false, true]) {
-    ctx.font = (bold ? "700 " : "400 ") + g.valueFont.toFixed(1) + "px " + FONT;
-    ctx.fillStyle = INK;
-    for (const k of shown) {
-      if (sc.changed.has(k) !== bold || sc.k === k) continue;
-      const p = g.nibble(k);
-      ctx.fillText(sc.text[k], p.x, p.y + lift);
-    }
-    if (sc.k !== null && shown.includes(sc.k) && sc.changed.has(sc.k) === bold) {
-      const p = g.nibble(sc.k);
-      ctx.fillStyle = "#fff";
-      ctx.fillText(sc.text[sc.k], p.x, p.y + lift);
-    }
+  const size = (g.valueFont * scale).toFixed(2) + "px " + FONT;
+  const plain = "400 " + size, bold = "700 " + size;
+  for (const k of shown) {
+    const p = g.nibble(k);
+    put(ctx, sc.text[k], sc.changed.has(k) ? bold : plain, sc.k === k ? "#fff" : INK, p.x * scale, (p.y + lift) * scale);
   }
-  ctx.font = g.labelFont + "px " + FONT;
-  ctx.fillStyle = MUTED;
+  const small = (px) => "400 " + (px * scale).toFixed(2) + "px " + FONT;
   for (let k = 0; k < g.m; ++k) {
     // Every few positions, and the selected one.
     if (k % g.labelEvery !== 0 && k !== sc.k) continue;
     if (wanted && !wanted(labelBox(g, k))) continue;
     const p = g.label(k);
-    ctx.fillText(String(k), p.x, p.y + 3.5);
+    put(ctx, String(k), small(g.labelFont), MUTED, p.x * scale, (p.y + 3.5) * scale);
   }
   const { x, y } = g.centre;
   if (!wanted || wanted([x - 100, y - 15, x + 100, y + 36])) {
-    ctx.font = "13px " + FONT;
-    ctx.fillText(g.m + " nibbles", x, y);
-    ctx.font = "11px " + FONT;
-    ctx.fillText("position 0 at the top, clockwise", x, y + 17);
-    ctx.fillStyle = SEAM;
-    ctx.fillText("dashed red: the seam", x, y + 32);
+    put(ctx, g.m + " nibbles", small(13), MUTED, x * scale, y * scale);
+    put(ctx, "position 0 at the top, clockwise", small(11), MUTED, x * scale, (y + 17) * scale);
+    put(ctx, "dashed red: the seam", small(11), SEAM, x * scale, (y + 32) * scale);
   }
   ctx.restore();
 }

@@ -3,7 +3,7 @@
 import { typedLineOf } from "./bytes.js";
 import { isMarked, markName, pageRanges } from "./marks.js";
 import { addView, state } from "./state.js";
-import { $, count, esc, hex2, hexOf, setHtml } from "./util.js";
+import { $, count, esc, hex2, hexOf, setHtml, setText } from "./util.js";
 
 // One line of the transcript, every byte visible: a control byte as its
 // caret form (^N, drawn from the text's own letters; its picture, ␎, stays in
@@ -96,7 +96,15 @@ function drawTranscript(bytes) {
   spans.forEach(([start, end], i) => {
     const line = drawnLines[i];
     if (line.end >= 0 && sameBytes(bytes, start, end, drawnBytes, line.start, line.end)) { line.start = start; line.end = end; return; }
-    setHtml(line.element, lineOf(bytes, start, end, ranges));
+    // A line of printable ASCII alone (a stage's dump) is its text: set as such, nothing to parse.
+    let plain = !STRING_IS.every((c, j) => bytes[start + j] === c);
+    for (let j = start; plain && j < end; ++j) plain = bytes[j] >= 0x20 && bytes[j] < 0x7f;
+    if (plain) {
+      setText(line.element, String.fromCharCode.apply(null, bytes.subarray(start, end)));
+      line.element.drawnHtml = undefined;
+    } else {
+      setHtml(line.element, lineOf(bytes, start, end, ranges));
+    }
     line.start = start;
     line.end = end;
   });
