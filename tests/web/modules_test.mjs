@@ -19,6 +19,7 @@ import { linkOf, readLink } from "../../web/page/js/link.js";
 import { indexOfPlace, placesOf } from "../../web/page/js/timeline.js";
 import { ringGeometry } from "../../web/page/js/textring.js";
 import { bitShare, stepRecord, walkOrder } from "../../web/page/js/trace.js";
+import { utf8At } from "../../web/page/js/util.js";
 
 const pageDir = path.join(path.dirname(fileURLToPath(import.meta.url)), "../../web/page");
 
@@ -265,4 +266,28 @@ test("the drawn ring: position 0 at the top, clockwise, 40 nibbles a round at mo
     const px = g.width / g.side;
     assert.ok(g.valueFont * px >= 8 && g.labelFont * px >= 8, "m " + m + ": values " + (g.valueFont * px).toFixed(1) + " px, labels " + (g.labelFont * px).toFixed(1) + " px");
   }
+});
+
+test("one UTF-8 sequence read as a strict decoder reads it: every lead byte, every second byte, the edges of the rest", () => {
+  const strict = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
+  const decoded = (bytes) => { try { const text = strict.decode(bytes); return [...text].length === 1 ? text.codePointAt(0) : -1; } catch { return -1; } };
+  const rest = [0x7f, 0x80, 0xbf, 0xc0];
+  let valid = 0;
+  for (let lead = 0xc0; lead <= 0xff; ++lead) {
+    // The length the transcript gives a lead byte; the decoder judges the bytes.
+    const len = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+    for (let second = 0; second < 256; ++second) {
+      for (const third of len > 2 ? rest : [0]) {
+        for (const fourth of len > 3 ? rest : [0]) {
+          const bytes = Uint8Array.from([lead, second, third, fourth].slice(0, len));
+          const want = decoded(bytes);
+          if (want >= 0) ++valid;
+          assert.equal(utf8At(bytes, 0, len), want, Array.from(bytes, (b) => b.toString(16)).join(" "));
+        }
+      }
+    }
+  }
+  // Both sides of every edge were met: the overlong and surrogate forms refused, the rest read.
+  assert.ok(valid > 0 && utf8At(Uint8Array.from([0xf0, 0x9f, 0x98, 0x80]), 0, 4) === 0x1f600);
+  assert.equal(utf8At(Uint8Array.from([0x41, 0xc3, 0xa9]), 1, 2), 0xe9);
 });

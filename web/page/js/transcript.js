@@ -1,9 +1,8 @@
 // The console transcript: its bytes, every one visible, the exit status, what
 // the console wrote on standard error, Copy and Download.
-import { typedLineOf } from "./bytes.js";
 import { isMarked, markName, pageRanges } from "./marks.js";
 import { addView, state } from "./state.js";
-import { $, count, esc, hex2, hexOf, setHtml, setText } from "./util.js";
+import { $, count, esc, hex2, hexOf, setHtml, setText, utf8At } from "./util.js";
 
 // One line of the transcript, every byte visible: a control byte as its
 // caret form (^N, drawn from the text's own letters; its picture, ␎, stays in
@@ -24,11 +23,11 @@ function lineHtml(bytes, from, to, ranges) {
     if (b < 0x20 || b === 0x7f) { mark("ctl", String.fromCharCode(b === 0x7f ? 0x2421 : 0x2400 + b), "byte " + hex2(b), markName(b)); ++i; continue; }
     const len = b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 ? 2 : 0;
     if (len > 0 && i + len <= to) {
-      const seq = typedLineOf(bytes.subarray(i, i + len));
-      const cp = seq === null ? -1 : seq.codePointAt(0);
-      if (seq !== null && Array.from(seq).length === 1) {
+      const cp = utf8At(bytes, i, len);
+      // U+FEFF stays its bytes, as the pane has shown it (a decoder takes it for a byte order mark).
+      if (cp >= 0 && cp !== 0xfeff) {
         if (isMarked(cp, ranges)) mark("mark", markName(cp), "bytes " + hexOf(bytes.subarray(i, i + len)));
-        else plain += seq; // valid UTF-8 reads as the character itself
+        else plain += String.fromCodePoint(cp); // valid UTF-8 reads as the character itself
         i += len;
         continue;
       }

@@ -15,6 +15,24 @@ export const grouped = (n) => String(Math.round(n)).replace(/\B(?=(\d{3})+(?!\d)
 // A count with its noun: "1 byte", "2 bytes".
 export const count = (n, one, many) => grouped(n) + " " + (n === 1 ? one : many || one + "s");
 
+// The code point of the one UTF-8 sequence of len bytes at bytes[i], or -1 where those bytes are no valid
+// sequence (a continuation out of range, an overlong form, a surrogate, beyond U+10FFFF), as a strict
+// decoder reads them: without the decoder's exception, which costs a microsecond a byte in a ciphertext.
+export function utf8At(bytes, i, len) {
+  const b = bytes[i];
+  const lo = b === 0xe0 ? 0xa0 : b === 0xf0 ? 0x90 : 0x80;
+  const hi = b === 0xed ? 0x9f : b === 0xf4 ? 0x8f : 0xbf;
+  if (len < 2 || len > 4 || b < 0xc2 || b > 0xf4 || len !== (b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : 2) || i + len > bytes.length) return -1;
+  if (bytes[i + 1] < lo || bytes[i + 1] > hi) return -1;
+  let cp = b & (0xff >> (len + 1));
+  for (let j = 1; j < len; ++j) {
+    const c = bytes[i + j];
+    if (j > 1 && (c < 0x80 || c > 0xbf)) return -1;
+    cp = (cp << 6) | (c & 0x3f);
+  }
+  return cp;
+}
+
 export function el(tag, attrs, text) {
   const e = document.createElement(tag);
   for (const [k, v] of Object.entries(attrs || {})) {
