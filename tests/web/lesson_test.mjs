@@ -83,6 +83,31 @@ test("predict asks five kinds of question, each answered as the definition gives
   await page.close();
 });
 
+// Mixed, stepping through a pass: each position asks only from what its own
+// step reads, never an output the walk writes later, and a verdict goes with
+// the question it answered.
+test("mixed questions along a pass show only their own step's values, and a step leaves the last verdict behind", async () => {
+  const key = "0123456789", line = "Nibbles!";
+  const { F, rings } = runValues(key, line);
+  const steps = substitution(rings[1], F);
+  const page = await openPage("#key=" + key + "&line=" + line + "&stage=2&nibble=0");
+  await click(page, "#predict");
+  for (let k = 0; k < steps.length; ++k) {
+    const st = steps[k];
+    const ask = await text(page, "#training-question strong");
+    const shown = await page.$$eval("#training-question .givens dd", (dds) => dds.map((d) => parseInt(d.textContent, 16)));
+    check(JSON.stringify(shown) === JSON.stringify([st.x, st.left, st.right]), "position " + k + " (" + ask + "): shows " + shown + ", not x, l, r " + [st.x, st.left, st.right]);
+    const answer = /the sum/.test(ask) ? st.index : /which nibble does the step write/.test(ask) ? st.out : null;
+    check(answer !== null, "position " + k + ": a question of the pass's own step: " + ask);
+    await page.type("#training-answer", answer.toString(16));
+    await page.keyboard.press("Enter");
+    check((await text(page, "#training-said")).startsWith("Right: "), "position " + k + ": " + (await text(page, "#training-said")));
+    await click(page, "#step-on");
+    check((await text(page, "#training-said")) === "", "position " + k + ": the verdict is gone after the step: " + (await text(page, "#training-said")));
+  }
+  await page.close();
+});
+
 // A pass's 2-bit turn is a step of its own on the timeline: there Predict asks
 // the nibble after the turn at the position the seam feeds, keeps the step and
 // the turn's pictures out of sight until it is answered, and Play waits there.
