@@ -359,6 +359,24 @@ test("each lesson is one line of the list, and its link opens the view it is abo
   await page.close();
 });
 
+// A flipped key bit is followed into the schedule: the flipped run's key used and cycle, against the console's.
+test("the key-bit lesson names the flipped key's key used and the draws of its cycle that differ, as the console has them", async () => {
+  const runOf = (key) => {
+    const out = native(stdinOf(key, utf8("Nibbles!"))).bytes;
+    return { used: / key used is +([0-9A-F]+)/.exec(Buffer.from(out).toString("latin1"))[1], cycle: tablesOf(out).cycle.slice(0, -1) };
+  };
+  const plain = runOf("0123456789"), flipped = runOf("0123456788");
+  const apart = plain.cycle.flatMap((v, i) => (v !== flipped.cycle[i] ? [i + 1] : []));
+  check(apart.length > 0 && apart.length < 15, "the example changes the cycle a little: draws " + apart);
+  const page = await openPage("#lesson=key-bit");
+  const said = await text(page, "#flip-said");
+  const cycle = (c) => "0 " + c.map((v) => v.toString(16)).join(" ");
+  const words = "Its key used is " + flipped.used + " (this run's " + plain.used + "), and its cycle " + cycle(flipped.cycle) + " (this run's " + cycle(plain.cycle) + ") differs at draws " +
+    apart.join(", ") + " of 15.";
+  check(said.endsWith(words), "the flip says " + JSON.stringify(said) + ", not " + JSON.stringify(words));
+  await page.close();
+});
+
 test("a lesson's link takes the link's own values first, and a name that is no lesson is said", async () => {
   const cases = [
     ["#lesson=seam&stage=3", 3, null],
