@@ -1224,6 +1224,22 @@ test("focus and selection look different, and changed or differing nibbles carry
   await page.close();
 });
 
+// A step by the keyboard is said as the step panel says it: the counter, then the step's own sentence.
+test("each step is announced with its counter and the step's sentence, at a draw, a position and a turn", async () => {
+  const m = 16;
+  for (const place of [{ phase: "draw", draw: 3 }, { phase: "position", stage: 2, k: 5 }, { phase: "turn", stage: 3 }]) {
+    const at = stepOf(m, place);
+    const page = await openPage("#key=0123456789&line=Nibbles!&step=" + (at - 1));
+    await page.keyboard.press(".");
+    const said = await announce(page), sentence = await page.$eval("#place-said", (e) => e.textContent), counter = await page.$eval("#counter", (e) => e.textContent);
+    check(counter === "step " + at + " of " + placesOf(m).length, place.phase + ": " + counter);
+    check(said.includes("Step " + at + " of " + placesOf(m).length + ". ") && said.endsWith(" " + sentence), place.phase + ": said " + JSON.stringify(said) + " for " + JSON.stringify(sentence));
+    // The draws come before every stage: no stage is named there.
+    check(place.phase !== "draw" || said.startsWith("Step "), "at a draw no stage is said first: " + said);
+    await page.close();
+  }
+});
+
 test("live regions speak once the input has settled, not at every keystroke", async () => {
   const page = await openPage("#key=0123456789&line=abcd&stage=3");
   const before = await announce(page);
@@ -1232,7 +1248,8 @@ test("live regions speak once the input has settled, not at every keystroke", as
   check((await announce(page)) === before, "the stage announcement waits while typing: " + (await announce(page)));
   check((await page.$eval("#messages-said", (e) => e.textContent)) === "", "the messages wait while typing");
   await page.waitForFunction(() => document.getElementById("announce").textContent.includes("16 nibbles"), { timeout: 3000 });
-  check(/^Stage 3 of 10: encryption: after pass 2; \d+ of 16 nibbles changed\.$/.test(await announce(page)), "settled announcement: " + (await announce(page)));
+  const settled = /^Stage 3 of 10: encryption: after pass 2; \d+ of 16 nibbles changed\. Step (\d+) of (\d+)\. Next: .+\.$/.exec(await announce(page));
+  check(settled && "step " + settled[1] + " of " + settled[2] === (await page.$eval("#counter", (e) => e.textContent)), "settled announcement, with the counter: " + (await announce(page)));
   await page.keyboard.press("Backspace");
   await page.keyboard.press("Backspace");
   await page.keyboard.press("Backspace");
@@ -1342,7 +1359,8 @@ test("play walks the pass position by position and on through the stages; pause 
   const held = await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k);
   await new Promise((r) => setTimeout(r, 600));
   check((await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === held && (await currentStage(page)) === 2, "paused, it holds");
-  check(/^Stage 2 of 10: encryption: after pass 1; \d+ of 8 nibbles changed\. Position \d selected\.$/.test(await announce(page)), "the pause is announced: " + (await announce(page)));
+  const paused = /^Stage 2 of 10: encryption: after pass 1; \d+ of 8 nibbles changed\. Step \d+ of \d+\. Position (\d) of 8 in pass 1 \(stage 2\)\. Next: /.exec(await announce(page));
+  check(paused && paused[1] === held, "the pause is announced at position " + held + ": " + (await announce(page)));
   // Played to the end, it stops by itself.
   await setSpeed(page, 50);
   await click(page, '#timeline button[data-stage="10"]');

@@ -73,6 +73,9 @@ test("predict asks five kinds of question, each answered as the definition gives
   // The step's own sentence names the same draw, and it says the value drawn: it waits too.
   check((await page.$eval("#place-said", (p) => p.textContent)).startsWith("Draw " + m[1] + " of 15 of the cycle: "), "the step names the draw asked: " + (await page.$eval("#place-said", (p) => p.textContent)));
   for (const id of ["#draws", "#place-said"]) check(await page.$eval(id, (e) => getComputedStyle(e).visibility === "hidden"), id + " is out of sight while asked");
+  // And the live region speaks the step without the value drawn.
+  const spoken = await text(page, "#announce");
+  check(spoken.endsWith(". Draw " + m[1] + " of 15 of the cycle: Predict asks the value it draws.") && /^Step \d+ of \d+\. /.test(spoken), "the step spoken while asked: " + spoken);
   const drawn = cycle[Number(m[1]) - 1];
   const wrong = (drawn + 1) % 16;
   await page.type("#training-answer", wrong.toString(16));
