@@ -1151,13 +1151,13 @@ test("keyboard: one tab stop each for the timeline and the ring, arrows, Home an
     const f = await page.evaluate(() => document.activeElement.dataset.draw);
     check(f === String(draw) && (await page.$eval("#counter", (e) => e.textContent)).startsWith("step " + (draw + 1) + " of "), "draws " + key + ": focus on draw " + f + ", expected " + draw);
   }
-  // The timeline: the arrows move focus and stage together; Home and End jump.
+  // The timeline: the arrows move focus and stage together; Home and End jump. The run stands on draw 0 here.
   await page.focus('#timeline button[data-stage="0"]');
   const keys = [
-    ["ArrowRight", 1], ["ArrowRight", 2], ["End", 10], ["ArrowLeft", 9], ["Home", 0], ["ArrowLeft", 0], ["ArrowRight", 1], ["ArrowDown", 2], ["ArrowRight", 3], ["ArrowRight", 4], ["ArrowRight", 5], ["ArrowRight", 6],
+    ["ArrowRight", 0], ["ArrowRight", 1], ["ArrowRight", 2], ["End", 10], ["ArrowLeft", 9], ["Home", 0], ["ArrowLeft", 0], ["ArrowRight", 0], ["ArrowRight", 1], ["ArrowDown", 2], ["ArrowRight", 3], ["ArrowRight", 4], ["ArrowRight", 5], ["ArrowRight", 6],
   ];
   // The arrows move in the run's order, as everywhere else (5 to 6, though 6 stands at the end of its row);
-  // End is the run's last step and Home its first, a draw of the cycle.
+  // End is the run's last step and Home its first, a draw of the cycle, from which → goes to stage 0.
   const total = placesOf(160).length;
   for (const [key, stage] of keys) {
     await page.keyboard.press(key);
@@ -1236,6 +1236,27 @@ test("each step is announced with its counter and the step's sentence, at a draw
     check(said.includes("Step " + at + " of " + placesOf(m).length + ". ") && said.endsWith(" " + sentence), place.phase + ": said " + JSON.stringify(said) + " for " + JSON.stringify(sentence));
     // The draws come before every stage: no stage is named there.
     check(place.phase !== "draw" || said.startsWith("Step "), "at a draw no stage is said first: " + said);
+    await page.close();
+  }
+});
+
+// The cycle's draws stand before stage 0: a stage move forward from them goes to stage 0, and the steps say where the run ends.
+test("from a draw the next stage is stage 0, and the step buttons are marked at the run's ends", async () => {
+  const m = 16, last = placesOf(m).length;
+  const cases = [
+    ["click Next stage at a draw", 5, (page) => click(page, "#next"), stepOf(m, { phase: "stage", stage: 0 })],
+    ["→ at a draw", 5, (page) => page.keyboard.press("ArrowRight"), stepOf(m, { phase: "stage", stage: 0 })],
+    ["→ on stage 0", stepOf(m, { phase: "stage", stage: 0 }), (page) => page.keyboard.press("ArrowRight"), stepOf(m, { phase: "stage", stage: 1 })],
+    ["Step at the last step", last, (page) => click(page, "#step-on"), last],
+    ["Step back at the first", 1, (page) => click(page, "#step-back"), 1],
+  ];
+  for (const [what, from, act, to] of cases) {
+    const page = await openPage("#key=0123456789&line=Nibbles!&step=" + from);
+    await act(page);
+    const counter = await page.$eval("#counter", (e) => e.textContent);
+    check(counter === "step " + to + " of " + last, what + ": " + counter);
+    const marked = await page.$$eval("#step-back, #step-on", (bs) => bs.map((b) => b.getAttribute("aria-disabled")));
+    check(JSON.stringify(marked) === JSON.stringify([String(to === 1), String(to === last)]), what + ": the steps marked disabled " + marked);
     await page.close();
   }
 });

@@ -64,6 +64,9 @@ function drawPlace() {
   $("counter").textContent = counter;
   scrub.setAttribute("aria-valuetext", counter);
   $("place-said").textContent = placeWords(t, state.places, state.at);
+  // At the run's ends a step has nowhere to go, and says so the way the stage buttons do.
+  $("step-back").setAttribute("aria-disabled", String(state.at <= 0));
+  $("step-on").setAttribute("aria-disabled", String(state.at >= total - 1));
 }
 
 addView({ name: "place", draw: drawPlace });
