@@ -140,7 +140,9 @@ export function announceStage(now) {
   const stage = state.phase === "draw" ? "" : "Stage " + state.stage + " of " + (t.stages.length - 1) + ": " + stageTitle(s) + "; " + s.changed.length + " of " + s.ring.length + " nibbles changed" +
     (differs ? "; " + differs.size + " differ in the flipped run" : "") + "." + (state.k !== null && state.phase !== "position" ? " Position " + state.k + " selected." : "") + " ";
   const step = state.at >= 0 ? "S" + counterText(state.at, state.places.length).slice(1) + "." + stepSaid(t) : "";
-  sayWhenSettled("announce", (stage + step).trim(), now);
+  // The counter and the step's sentence stand on screen just above: the region shows the stage, and speaks both.
+  if (stage) sayWhenSettled("announce", stage.trim(), now, " " + step);
+  else sayWhenSettled("announce", "", now, step);
 }
 
 let drawnStage = -1;
