@@ -532,7 +532,7 @@ test("decryption says why the transcript pane has no console run, and refuses wh
     [hexOfBytes(encryptByDefinition(utf8("ab\ncdef"), F)), "The recovered text holds a 0a byte (byte 2), which ends a line at the console, so no console run reads it as one line.", utf8("ab\ncdef")],
     [hexOfBytes(encryptByDefinition(utf8("abcd\r"), F)), "The recovered text ends in a 0d byte, which the console drops before the newline, so no console run reads it as it is.", utf8("abcd\r")],
     ["616263", "Not decrypted: this method for 4 or more characters only (the ciphertext has 3 bytes).", null],
-    ["61".repeat(81), "Not decrypted: The ciphertext is 81 bytes long; the console encrypts at most 80, so the page decrypts at most 80. (the ciphertext has 81 bytes).", null],
+    ["61".repeat(81), "Not decrypted: the console encrypts at most 80 bytes, so the page decrypts at most 80 (the ciphertext has 81 bytes).", null],
   ];
   for (const [cipher, words, recovered] of cases) {
     const page = await openPage("#key=" + key + "&cipher=" + cipher);
@@ -540,7 +540,7 @@ test("decryption says why the transcript pane has no console run, and refuses wh
     check(said.includes(words), cipher + ": " + JSON.stringify(said));
     check((await text(page, "#transcript")) === "(no console run of this text)", cipher + ": the pane has no run");
     if (recovered) {
-      check((await text(page, "#direction-said")) === "No console run: " + words, await text(page, "#direction-said"));
+      check((await text(page, "#direction-said")) === "No console run: " + words[0].toLowerCase() + words.slice(1), await text(page, "#direction-said"));
       await atStage(page, page.url(), 10);
       check(JSON.stringify(await stageBytes(page)) === JSON.stringify(recovered), cipher + ": the recovered text is the definition's");
     }

@@ -67,7 +67,8 @@ function sumQuestion(trace, place, st, m) {
     table: "B",
     answer: (b - st.right + 16) % 16,
     hint: "Find B[y] in the backward table, take r from it, and add 16 if the difference is below 0.",
-    why: "B[" + hex1(st.input) + "] = " + hex1(b) + "; " + hex1(b) + " − " + hex1(st.right) + " = " + (b - st.right) + ", mod 16 = " + hex1((b - st.right + 16) % 16) + ".",
+    // The difference in decimal, with a true minus sign, before it is taken mod 16.
+    why: "B[" + hex1(st.input) + "] = " + hex1(b) + "; " + hex1(b) + " − " + hex1(st.right) + " = " + String(b - st.right).replace("-", "−") + ", mod 16 = " + hex1((b - st.right + 16) % 16) + ".",
   };
 }
 
