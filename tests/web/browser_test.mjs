@@ -1500,6 +1500,17 @@ test("print holds the inputs, every table whole and every stage", async () => {
   await page.close();
 });
 
+test("print holds the transcript in projector mode too, as the console wrote it", async () => {
+  const page = await openPage("#key=0123456789&line=Nibbles!&projector=1");
+  check(await page.$eval("#transcript-box", (e) => getComputedStyle(e).display === "none"), "the projector hides the transcript on screen");
+  await page.evaluate(() => window.dispatchEvent(new Event("beforeprint")));
+  await page.emulateMediaType("print");
+  const printed = await page.$eval("#transcript", (e) => (e.offsetParent !== null ? e.innerText : null));
+  const want = Buffer.from(native(stdinOf("0123456789", utf8("Nibbles!"))).bytes).toString("latin1");
+  check(printed !== null && printed.includes(want.split("\n").find((l) => l.includes("encrypted |")).trim()), "the transcript prints with the encrypted line: " + JSON.stringify(printed && printed.slice(0, 80)));
+  await page.close();
+});
+
 // At a pass's turn the step shown is the turn: print holds the walk's row, all
 // of it written, and the rotation's bits before and after, once; at a position
 // the rotation stays off the sheet.
