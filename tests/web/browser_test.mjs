@@ -1252,13 +1252,13 @@ test("keyboard: one tab stop each for the timeline and the ring, arrows, Home an
     const f = await page.evaluate(() => document.activeElement.dataset.draw);
     check(f === String(draw) && (await page.$eval("#counter", (e) => e.textContent)).startsWith("step " + (draw + 1) + " of "), "draws " + key + ": focus on draw " + f + ", expected " + draw);
   }
-  // The timeline: the arrows move focus and stage together; Home and End jump.
+  // The timeline: the arrows move focus and stage together; Home and End jump. The run stands on draw 0 here.
   await page.focus('#timeline button[data-stage="0"]');
   const keys = [
-    ["ArrowRight", 1], ["ArrowRight", 2], ["End", 10], ["ArrowLeft", 9], ["Home", 0], ["ArrowLeft", 0], ["ArrowRight", 1], ["ArrowDown", 2], ["ArrowRight", 3], ["ArrowRight", 4], ["ArrowRight", 5], ["ArrowRight", 6],
+    ["ArrowRight", 0], ["ArrowRight", 1], ["ArrowRight", 2], ["End", 10], ["ArrowLeft", 9], ["Home", 0], ["ArrowLeft", 0], ["ArrowRight", 0], ["ArrowRight", 1], ["ArrowDown", 2], ["ArrowRight", 3], ["ArrowRight", 4], ["ArrowRight", 5], ["ArrowRight", 6],
   ];
   // The arrows move in the run's order, as everywhere else (5 to 6, though 6 stands at the end of its row);
-  // End is the run's last step and Home its first, a draw of the cycle.
+  // End is the run's last step and Home its first, a draw of the cycle, from which → goes to stage 0.
   const total = placesOf(160).length;
   for (const [key, stage] of keys) {
     await page.keyboard.press(key);
@@ -1325,6 +1325,43 @@ test("focus and selection look different, and changed or differing nibbles carry
   await page.close();
 });
 
+// A step by the keyboard is said as the step panel says it: the counter, then the step's own sentence.
+test("each step is announced with its counter and the step's sentence, at a draw, a position and a turn", async () => {
+  const m = 16;
+  for (const place of [{ phase: "draw", draw: 3 }, { phase: "position", stage: 2, k: 5 }, { phase: "turn", stage: 3 }]) {
+    const at = stepOf(m, place);
+    const page = await openPage("#key=0123456789&line=Nibbles!&step=" + (at - 1));
+    await page.keyboard.press(".");
+    const said = await announce(page), sentence = await page.$eval("#place-said", (e) => e.textContent), counter = await page.$eval("#counter", (e) => e.textContent);
+    check(counter === "step " + at + " of " + placesOf(m).length, place.phase + ": " + counter);
+    check(said.includes("Step " + at + " of " + placesOf(m).length + ". ") && said.endsWith(" " + sentence), place.phase + ": said " + JSON.stringify(said) + " for " + JSON.stringify(sentence));
+    // The draws come before every stage: no stage is named there.
+    check(place.phase !== "draw" || said.startsWith("Step "), "at a draw no stage is said first: " + said);
+    await page.close();
+  }
+});
+
+// The cycle's draws stand before stage 0: a stage move forward from them goes to stage 0, and the steps say where the run ends.
+test("from a draw the next stage is stage 0, and the step buttons are marked at the run's ends", async () => {
+  const m = 16, last = placesOf(m).length;
+  const cases = [
+    ["click Next stage at a draw", 5, (page) => click(page, "#next"), stepOf(m, { phase: "stage", stage: 0 })],
+    ["→ at a draw", 5, (page) => page.keyboard.press("ArrowRight"), stepOf(m, { phase: "stage", stage: 0 })],
+    ["→ on stage 0", stepOf(m, { phase: "stage", stage: 0 }), (page) => page.keyboard.press("ArrowRight"), stepOf(m, { phase: "stage", stage: 1 })],
+    ["Step at the last step", last, (page) => click(page, "#step-on"), last],
+    ["Step back at the first", 1, (page) => click(page, "#step-back"), 1],
+  ];
+  for (const [what, from, act, to] of cases) {
+    const page = await openPage("#key=0123456789&line=Nibbles!&step=" + from);
+    await act(page);
+    const counter = await page.$eval("#counter", (e) => e.textContent);
+    check(counter === "step " + to + " of " + last, what + ": " + counter);
+    const marked = await page.$$eval("#step-back, #step-on", (bs) => bs.map((b) => b.getAttribute("aria-disabled")));
+    check(JSON.stringify(marked) === JSON.stringify([String(to === 1), String(to === last)]), what + ": the steps marked disabled " + marked);
+    await page.close();
+  }
+});
+
 test("live regions speak once the input has settled, not at every keystroke", async () => {
   const page = await openPage("#key=0123456789&line=abcd&stage=3");
   const before = await announce(page);
@@ -1333,7 +1370,8 @@ test("live regions speak once the input has settled, not at every keystroke", as
   check((await announce(page)) === before, "the stage announcement waits while typing: " + (await announce(page)));
   check((await page.$eval("#messages-said", (e) => e.textContent)) === "", "the messages wait while typing");
   await page.waitForFunction(() => document.getElementById("announce").textContent.includes("16 nibbles"), { timeout: 3000 });
-  check(/^Stage 3 of 10: encryption: after pass 2; \d+ of 16 nibbles changed\.$/.test(await announce(page)), "settled announcement: " + (await announce(page)));
+  const settled = /^Stage 3 of 10: encryption: after pass 2; \d+ of 16 nibbles changed\. Step (\d+) of (\d+)\. Next: .+\.$/.exec(await announce(page));
+  check(settled && "step " + settled[1] + " of " + settled[2] === (await page.$eval("#counter", (e) => e.textContent)), "settled announcement, with the counter: " + (await announce(page)));
   await page.keyboard.press("Backspace");
   await page.keyboard.press("Backspace");
   await page.keyboard.press("Backspace");
@@ -1443,7 +1481,8 @@ test("play walks the pass position by position and on through the stages; pause 
   const held = await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k);
   await new Promise((r) => setTimeout(r, 600));
   check((await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === held && (await currentStage(page)) === 2, "paused, it holds");
-  check(/^Stage 2 of 10: encryption: after pass 1; \d+ of 8 nibbles changed\. Position \d selected\.$/.test(await announce(page)), "the pause is announced: " + (await announce(page)));
+  const paused = /^Stage 2 of 10: encryption: after pass 1; \d+ of 8 nibbles changed\. Step \d+ of \d+\. Position (\d) of 8 in pass 1 \(stage 2\)\. Next: /.exec(await announce(page));
+  check(paused && paused[1] === held, "the pause is announced at position " + held + ": " + (await announce(page)));
   // Played to the end, it stops by itself.
   await setSpeed(page, 50);
   await click(page, '#timeline button[data-stage="10"]');
@@ -1559,6 +1598,17 @@ test("print holds the inputs, every table whole and every stage", async () => {
     check(shown.text.split(once).length === 2, "printed once: " + once + ", " + (shown.text.split(once).length - 1) + " times");
   }
   check(shown.cut.length === 0, "cut in print: " + shown.cut.slice(0, 5).join(" "));
+  await page.close();
+});
+
+test("print holds the transcript in projector mode too, as the console wrote it", async () => {
+  const page = await openPage("#key=0123456789&line=Nibbles!&projector=1");
+  check(await page.$eval("#transcript-box", (e) => getComputedStyle(e).display === "none"), "the projector hides the transcript on screen");
+  await page.evaluate(() => window.dispatchEvent(new Event("beforeprint")));
+  await page.emulateMediaType("print");
+  const printed = await page.$eval("#transcript", (e) => (e.offsetParent !== null ? e.innerText : null));
+  const want = Buffer.from(native(stdinOf("0123456789", utf8("Nibbles!"))).bytes).toString("latin1");
+  check(printed !== null && printed.includes(want.split("\n").find((l) => l.includes("encrypted |")).trim()), "the transcript prints with the encrypted line: " + JSON.stringify(printed && printed.slice(0, 80)));
   await page.close();
 });
 

@@ -173,6 +173,21 @@ test("an answer is one hex digit, checked against the question's answer", () => 
   assert.match(q.why, new RegExp("mod 16 = " + right + "\\.$"));
 });
 
+test("an inverse pass's sum question works the difference out as the definition does, with a true minus sign", () => {
+  const t = decrypting.trace;
+  let negative = 0;
+  for (const place of training.placesFor(t, "sum")) {
+    if (t.stages[place.stage].kind !== "inverse") continue;
+    const st = unsubstitution(rotateLeft(ringOf(t.stages[place.stage - 1].bytes)), t.backward)[place.k];
+    const difference = t.backward[st.y] - st.right;
+    const q = training.questionAt(t, "sum", place);
+    assert.ok(q.why.includes(" = " + String(Math.abs(difference)).replace(/^/, difference < 0 ? "−" : "") + ", mod 16 = "), q.why);
+    assert.ok(!q.why.includes("-"), q.why);
+    if (difference < 0) ++negative;
+  }
+  assert.ok(negative > 0, "the run has a difference below 0 to show");
+});
+
 test("questions drawn at random keep to the kinds chosen, and a refused run has draws only", () => {
   let seed = 7;
   const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);

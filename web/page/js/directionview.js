@@ -10,6 +10,8 @@ import { $, hex2, hexOf } from "./util.js";
 
 const utf8 = new TextDecoder();
 const bytesText = (list) => utf8.decode(Uint8Array.from(list));
+// A sentence the module writes, continued after a colon.
+const lowerFirst = (s) => s.charAt(0).toLowerCase() + s.slice(1);
 
 function drawDirection(t) {
   const decrypting = state.direction === "decrypt";
@@ -27,7 +29,7 @@ function drawDirection(t) {
     "stages 0 to 5 are the encryption of the recovered text, which gives the ciphertext back.";
   if (t.refused) said.textContent = "No console run: the ciphertext was not decrypted.";
   else if (t.consoleRun) said.textContent = "The console's run of the recovered text, " + lineWords(t.recovered) + ": it encrypts it into the ciphertext typed, " + hexOf(t.ciphertext) + ", and decrypts it back.";
-  else said.textContent = "No console run: " + bytesText(t.noRun);
+  else said.textContent = "No console run: " + lowerFirst(bytesText(t.noRun));
   if (!t.consoleRun) {
     $("transcript").textContent = "(no console run of this text)";
     $("exit-status").textContent = "";

@@ -228,6 +228,9 @@ function goTo(i, focusStageBar) {
   if (focusStageBar) focusStage();
 }
 
+// The stage a stage move goes to: the draws stand before stage 0, so forward from them is stage 0.
+const stageBy = (delta) => (state.phase === "draw" && delta > 0 ? 0 : state.stage + delta);
+
 function focusStage() {
   const b = document.querySelector('#timeline button[data-stage="' + state.stage + '"]');
   if (b) b.focus();
@@ -365,8 +368,8 @@ function wire() {
     recompute();
   });
   $("view").addEventListener("change", () => { state.view = $("view").value; redraw(["look"], true); });
-  $("prev").addEventListener("click", () => goTo(state.stage - 1));
-  $("next").addEventListener("click", () => goTo(state.stage + 1));
+  $("prev").addEventListener("click", () => goTo(stageBy(-1)));
+  $("next").addEventListener("click", () => goTo(stageBy(1)));
   $("play").addEventListener("click", play);
   $("step-back").addEventListener("click", () => { stopPlay(); stepBy(-1); });
   $("step-on").addEventListener("click", () => { stopPlay(); stepBy(1); });
@@ -385,7 +388,7 @@ function wire() {
     stopPlay();
     if (e.key === "Home") moveTo(0);
     else if (e.key === "End") moveTo(state.places.length - 1);
-    else goTo(state.stage + to);
+    else goTo(stageBy(to));
     focusStage();
   });
   // The draws are one tab stop: the arrows step through them, and the run stands on the draw.
@@ -413,8 +416,8 @@ function wire() {
   document.addEventListener("keydown", (e) => {
     const tag = e.target && e.target.tagName;
     if (tag === "INPUT" || tag === "SELECT" || tag === "TEXTAREA" || e.altKey || e.ctrlKey || e.metaKey) return;
-    if (e.key === "ArrowLeft") { stopPlay(); goTo(state.stage - 1); e.preventDefault(); }
-    else if (e.key === "ArrowRight") { stopPlay(); goTo(state.stage + 1); e.preventDefault(); }
+    if (e.key === "ArrowLeft") { stopPlay(); goTo(stageBy(-1)); e.preventDefault(); }
+    else if (e.key === "ArrowRight") { stopPlay(); goTo(stageBy(1)); e.preventDefault(); }
     else if (e.key === ",") { stopPlay(); stepBy(-1); e.preventDefault(); }
     else if (e.key === ".") { stopPlay(); stepBy(1); e.preventDefault(); }
     else if (e.key === "Home") { stopPlay(); moveTo(0); e.preventDefault(); }

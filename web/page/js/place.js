@@ -16,6 +16,11 @@ function next(places, i, t) {
   return " Next: draw " + (p.draw + 1) + ".";
 }
 
+// What a stage's step says after naming the stage: whether the run ends there, and what comes next.
+export function afterStage(t, places, i) {
+  return (i === places.length - 1 ? " The run's last step." : "") + next(places, i, t);
+}
+
 export function placeWords(t, places, i) {
   const p = places[i];
   if (!p) return "";
@@ -30,10 +35,7 @@ export function placeWords(t, places, i) {
   }
   const s = t.stages[p.stage];
   const m = s.ring.length;
-  if (p.phase === "stage") {
-    const end = i === places.length - 1 ? " The run's last step." : "";
-    return "Stage " + p.stage + " of " + (t.stages.length - 1) + ": " + stageTitle(s) + "." + end + next(places, i, t);
-  }
+  if (p.phase === "stage") return "Stage " + p.stage + " of " + (t.stages.length - 1) + ": " + stageTitle(s) + "." + afterStage(t, places, i);
   if (p.phase === "turn") {
     return s.kind === "pass"
       ? "Pass " + s.pass + " is done at every position; now the whole ring turns right by 2 bits, and the text is stage " + p.stage + "." + next(places, i, t)
@@ -62,6 +64,9 @@ function drawPlace() {
   $("counter").textContent = counter;
   scrub.setAttribute("aria-valuetext", counter);
   $("place-said").textContent = placeWords(t, state.places, state.at);
+  // At the run's ends a step has nowhere to go, and says so the way the stage buttons do.
+  $("step-back").setAttribute("aria-disabled", String(state.at <= 0));
+  $("step-on").setAttribute("aria-disabled", String(state.at >= total - 1));
 }
 
 addView({ name: "place", draw: drawPlace });

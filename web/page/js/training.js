@@ -67,7 +67,8 @@ function sumQuestion(trace, place, st, m) {
     table: "B",
     answer: (b - st.right + 16) % 16,
     hint: "Find B[y] in the backward table, take r from it, and add 16 if the difference is below 0.",
-    why: "B[" + hex1(st.input) + "] = " + hex1(b) + "; " + hex1(b) + " − " + hex1(st.right) + " = " + (b - st.right) + ", mod 16 = " + hex1((b - st.right + 16) % 16) + ".",
+    // The difference in decimal, with a true minus sign, before it is taken mod 16.
+    why: "B[" + hex1(st.input) + "] = " + hex1(b) + "; " + hex1(b) + " − " + hex1(st.right) + " = " + String(b - st.right).replace("-", "−") + ", mod 16 = " + hex1((b - st.right + 16) % 16) + ".",
   };
 }
 
@@ -152,7 +153,8 @@ function drawQuestion(trace, place) {
   const d = trace.draws[place.draw];
   const digit = trace.remainder[d.digit];
   return {
-    ask: "Draw " + d.digit + " of the cycle: which value comes next?",
+    // Numbered as the timeline's step names it, from 1.
+    ask: "Draw " + (place.draw + 1) + " of " + trace.draws.length + " of the cycle: which value comes next?",
     givens: [given("digit " + d.digit, digit, "the remainder digit the draw uses"), given("pool size", d.poolSize, "the candidates not yet on the cycle")],
     pool: d.pool.slice(),
     answer: d.chosen,
