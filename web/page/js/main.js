@@ -173,7 +173,7 @@ function recompute(settled) {
   const t = state.direction === "decrypt" ? traceOf(computeDecrypt(encoder.encode(state.key), parseHex(state.cipherText).bytes))
     : compute(encoder.encode(state.key), state.bytes);
   state.trace = t;
-  state.places = placesOf(t);
+  state.places = timelineOf(t);
   if (state.linkPlace) {
     const taken = placeOfLink(state.linkPlace, state.places, t.stages.length ? t.stages[0].ring.length : 0);
     if (taken.wish) state.wish = taken.wish;
@@ -188,6 +188,17 @@ function recompute(settled) {
   redraw(["run"], settled);
   state.computed += 1;
   document.documentElement.dataset.computed = String(state.computed);
+}
+
+// The timeline hangs on the run's shape alone (the draws, each stage's kind and length), which an edit
+// that keeps the line's length leaves as it was: its places are kept then (read only).
+let timelineShape = "";
+function timelineOf(t) {
+  let shape = String(t.draws.length);
+  for (const s of t.stages) shape += " " + s.kind + s.ring.length;
+  if (shape === timelineShape && state.places) return state.places;
+  timelineShape = shape;
+  return placesOf(t);
 }
 
 // ---- moving through the run --------------------------------------------------------
