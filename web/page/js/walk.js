@@ -9,7 +9,7 @@ import { markTable } from "./schedule.js";
 import { nibbleText } from "./stage.js";
 import { addView, asked, state } from "./state.js";
 import { stepsOf, walkOrder } from "./trace.js";
-import { $, bin, hex1, hex2, setHtml } from "./util.js";
+import { $, bin, hex1, hex2, setAttr, setHtml, setText } from "./util.js";
 
 // hex always, as the tables show it; the bits beside it in the binary view
 const hex = (v) => v.toString(16) + (state.view === "bin" ? " = " + bin(v, 4) : "");
@@ -28,17 +28,38 @@ function stepList(rows) {
   return html + "</dl>";
 }
 
-// A small copy of the table's row beside the step, the entry used marked.
+// A small copy of the table's row beside the step, the entry used marked. The step's HTML holds only its
+// place (ROW): the row is drawn apart, made once a table and its mark moved in place, as an edit moves it.
+const ROW = "\u0001";
+let rowWanted = null;
 function rowCopy(name, table, used) {
-  let head = '<tr><th scope="row">x</th>';
-  let row = '<tr><th scope="row">' + name + "[x]</th>";
-  for (let x = 0; x < 16; ++x) {
-    const mark = x === used ? ' class="used" aria-current="true"' : "";
-    head += '<th scope="col"' + mark + ">" + hex1(x) + "</th>";
-    row += "<td" + mark + ">" + hex1(table[x]) + "</td>";
+  rowWanted = { name, table, used };
+  return ROW;
+}
+
+function drawRow(box, want) {
+  if (!want) { if (box.firstChild) box.textContent = ""; box.rowKey = null; return; }
+  const { name, table, used } = want;
+  const key = name + table.join(",");
+  if (box.rowKey !== key || !box.firstChild) {
+    let head = '<tr><th scope="row">x</th>';
+    let row = '<tr><th scope="row">' + name + "[x]</th>";
+    for (let x = 0; x < 16; ++x) {
+      head += '<th scope="col">' + hex1(x) + "</th>";
+      row += "<td>" + hex1(table[x]) + "</td>";
+    }
+    box.innerHTML = '<table class="row-copy"><caption></caption>' + head + "</tr>" + row + "</tr></table>";
+    box.rowKey = key;
   }
-  return '<table class="row-copy"><caption>The ' + (name === "F" ? "forward" : "backward") + " table's row" +
-    (used === null ? "" : ", the entry " + name + "[" + hex1(used) + "] marked") + "</caption>" + head + "</tr>" + row + "</tr></table>";
+  const t = box.firstChild;
+  setText(t.caption, "The " + (name === "F" ? "forward" : "backward") + " table's row" + (used === null ? "" : ", the entry " + name + "[" + hex1(used) + "] marked"));
+  for (const tr of t.rows) {
+    for (let x = 0; x < 16; ++x) {
+      const cell = tr.cells[x + 1];
+      if (x === used) { setAttr(cell, "class", "used"); setAttr(cell, "aria-current", "true"); }
+      else if (cell.hasAttribute("class")) { cell.removeAttribute("class"); cell.removeAttribute("aria-current"); }
+    }
+  }
 }
 
 const pairs = (v) => bin(v >> 2, 2) + " " + bin(v & 3, 2);
@@ -166,14 +187,18 @@ function drawWalk(t, i) {
   if (s.kind === "input" || s.kind === "keystream") markTable(null);
   const box = $("walk");
   if (box.children.length !== 3) {
-    box.innerHTML = '<div class="walk-head"></div><canvas class="cells walkrow" aria-hidden="true"></canvas><div class="walk-detail"></div>';
+    box.innerHTML = '<div class="walk-head"></div><canvas class="cells walkrow" aria-hidden="true"></canvas><div class="walk-detail"><div class="part"></div><div class="part"></div><div class="part"></div></div>';
     row = new CellGrid(box.children[1], CELLS.walk);
   }
   const [head, , detail] = box.children;
   setHtml(head, drawn.head);
   row.draw(drawn.cells.length, (ctx, r, j, dpr, rem) => paintNibble(ctx, r, drawn.cells[j], dpr, rem, "#fff", true), state.view === "bin" ? CELLS.walkBin : CELLS.walk,
     (j) => drawn.cells[j][0] + " " + drawn.cells[j][1], nibbleChrome);
-  setHtml(detail, drawn.detail);
+  // Before the table's row, the row, after it.
+  const [before, after = ""] = drawn.detail.split(ROW);
+  setHtml(detail.children[0], before);
+  drawRow(detail.children[1], drawn.detail.includes(ROW) ? rowWanted : null);
+  setHtml(detail.children[2], after);
   // On, for print too, at a position and at the turn, which the row shows whole.
   box.classList.toggle("on", k !== null || state.phase === "turn");
 }
