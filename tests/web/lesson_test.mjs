@@ -5,7 +5,7 @@
 //
 // usage: node lesson_test.mjs --page build-web/nibring.html --native PATH/nibring
 // Prints one line per test and then "N passed, N failed".
-import { cellGrid, rotationName, rotationPairs } from "./cells.mjs";
+import { byteNames, cellGrid, rotationName, rotationPairs } from "./cells.mjs";
 import { check, launchBrowser, runTests } from "./harness.mjs";
 import { ringOf, rotateLeft, rotateRight, streamOf, substitution, unsubstitution } from "./definition.mjs";
 import {
@@ -407,7 +407,8 @@ test("each direction shows only its own text fields, and an answered question no
   }
 });
 
-const stageBytes = (page) => page.$$eval("#stage-bytes .b", (bs) => bs.map((b) => parseInt(b.textContent, 16)));
+// The stage's bytes as a screen reader hears them, in order of position.
+const stageBytes = async (page) => (await byteNames(page)).map((b, i) => (b.i === i ? parseInt(b.shown, 16) : NaN));
 const atStage = async (page, link, stage) => {
   await page.goto("about:blank");
   await page.goto(link.replace(/&(stage|step|nibble)=\d+/g, "") + "&stage=" + stage);
