@@ -1238,7 +1238,8 @@ test("the ring's buttons lie over their drawn cells at 320, 390 and 1280 px, pix
     const g = await cellGrid(page, selector, form, n);
     return (await g.read([{ x: 0, y: 0, w: g.canvasWidth, h: g.canvasHeight }]))[0].hash;
   };
-  const drawings = async (page) => [await digest(page, "#ring canvas", "ring", 160), await digest(page, "#stage-bytes canvas", "bytes", 80)];
+  const drawings = async (page) => [await digest(page, "#ring canvas", "ring", 160), await digest(page, "#ring canvas.positions", "ring", 160),
+    await digest(page, "#stage-bytes canvas", "bytes", 80), await digest(page, "#stage-bytes canvas.positions", "bytes", 80)];
   // A page opened at the link, in the same viewport: what the page moved there must draw.
   const fresh = async (fragment, viewport) => {
     const p = await browser.newPage();
@@ -1256,6 +1257,12 @@ test("the ring's buttons lie over their drawn cells at 320, 390 and 1280 px, pix
     await page.setViewport(viewport);
     const off = await misplaced(page, width + " px at " + dpr);
     check(off.length === 0, width + " px at " + dpr + ": buttons off their cells: " + off.slice(0, 3).join("; "));
+    // Each cell's position drawn under it, on the canvas above the cells: no two cells' positions alike.
+    const g = await cellGrid(page, "#ring canvas.positions", "ring", 160);
+    const bh = Math.round(1.35 * g.u);
+    const under = (await g.read(g.rects.map((r) => ({ x: r.x, y: r.y + bh + g.one * 3, w: r.w, h: r.h - bh - 3 * g.one })))).map((c) => ({ value: c.hash }));
+    const pair = unlikePair(under, g.rects.map((_, k) => k));
+    check(pair === null, width + " px at " + dpr + ": positions " + pair + " drawn alike");
     check(JSON.stringify(await drawings(page)) === JSON.stringify(await fresh(at(long, 100), viewport)), width + " px at " + dpr + ": the ring and the bytes drawn after the resize as the link draws them");
   }
   // A step by the ring's arrow, then an edit, each against the link that opens there.

@@ -120,7 +120,7 @@ export class CellGrid {
     this.n = 0;
     this.paint = null;
     this.rem = 0;
-    // placed(layout, dpr), when set, is told each new shape of the grid: where elements laid over the cells go.
+    // placed(layout, dpr, rem), when set, is told each new shape of the grid: what lies over the cells goes there.
     this.placed = null;
     new ResizeObserver((entries) => {
       const e = entries[entries.length - 1];
@@ -195,7 +195,7 @@ export class CellGrid {
       if (chrome) ctx.drawImage(chrome, 0, 0);
       for (let k = 0; k < this.n; ++k) this.paint(ctx, g.cell(k), k, dpr, rem);
     }
-    if (this.placed && shape !== this.shape) this.placed(g, dpr);
+    if (this.placed && shape !== this.shape) this.placed(g, dpr, rem);
     this.keys = keys;
     this.shape = shape;
   }

@@ -126,13 +126,28 @@ function dashed(ctx, r, fill, color, width) {
 
 const centred = (ctx, img, cx, cy) => ctx.drawImage(img, Math.round(cx - img.width / 2), Math.round(cy) - (img.height >> 1));
 
-// One nibble's cell: flags bit 1 changed, 2 differs, 4 selected; the band above the cell holds the marks.
-function paintRingCell(ctx, r, text, k, flags, dpr, rem, top) {
+// A cell as it looks with a value and its marks, drawn once on a canvas of its own and copied: a cell is then
+// one copy and its position another, where its box, marks and value were several.
+const looks = new Map();
+function look(key, w, h, draw) {
+  let c = looks.get(key);
+  if (!c) {
+    if (looks.size > 1024) looks.clear();
+    c = document.createElement("canvas");
+    c.width = w;
+    c.height = h;
+    draw(c.getContext("2d"));
+    looks.set(key, c);
+  }
+  return c;
+}
+
+// A nibble's box by its flags (bit 1 changed, 2 differs, 4 selected), its marks in the band above it.
+function paintRingBox(ctx, r, flags, dpr, rem) {
   const st = cellStyles(rem, dpr);
   const u = rem * dpr;
   const one = Math.max(1, Math.round(dpr));
   const changed = flags & 1, differs = flags & 2, selected = flags & 4;
-  ctx.clearRect(r.x, r.y - top, r.w, top);
   const b = { x: r.x, y: r.y, w: r.w, h: Math.round(1.35 * u) };
   if (selected) {
     box(ctx, b, ACCENT, INK, 2 * one);
@@ -142,30 +157,56 @@ function paintRingCell(ctx, r, text, k, flags, dpr, rem, top) {
     dashed(ctx, b, changed ? CHANGED : "#fff", DIFFERS_INK, 2 * one);
   } else if (changed) box(ctx, b, CHANGED, INK, 2 * one);
   else box(ctx, b, "#fff", BORDER, one);
-  const cx = r.x + r.w / 2;
-  centred(ctx, label(text, selected ? (changed ? st.valueBoth : st.valueSelected) : changed ? st.valueChanged : st.value), cx, b.y + b.h / 2);
-  centred(ctx, label(String(k), st.pos), cx, b.y + b.h + Math.round(0.38 * u));
   if (changed) { const m = label("▲", st.changed); ctx.drawImage(m, r.x + r.w - m.width, Math.round(r.y - 0.2 * u) - (m.height >> 1)); }
   if (differs) { const m = label("≠", st.differs); ctx.drawImage(m, r.x, Math.round(r.y - 0.2 * u) - (m.height >> 1)); }
 }
 
-function paintByteCell(ctx, r, text, i, differs, dpr, rem) {
+// One nibble's cell: its look (box, marks, value) copied; its position is on the canvas above, drawn once a shape.
+function paintRingCell(ctx, r, text, flags, dpr, rem, top) {
+  const st = cellStyles(rem, dpr);
+  const bh = Math.round(1.35 * rem * dpr);
+  const h = top + bh + 3 * Math.max(1, Math.round(dpr));
+  const c = look("ring " + r.w + " " + h + " " + dpr + " " + rem + " " + flags + " " + text, r.w, h, (x) => {
+    paintRingBox(x, { x: 0, y: top, w: r.w }, flags, dpr, rem);
+    const changed = flags & 1, selected = flags & 4;
+    centred(x, label(text, selected ? (changed ? st.valueBoth : st.valueSelected) : changed ? st.valueChanged : st.value), r.w / 2, top + bh / 2);
+  });
+  ctx.clearRect(r.x, r.y - top, r.w, h);
+  ctx.drawImage(c, r.x, r.y - top);
+}
+
+// The positions under the cells, on a canvas of their own over the cells': an edit or a step leaves them be.
+function drawPositions(canvas, g, n, width, dpr, rem, y) {
+  if (canvas.width !== width) canvas.width = width;
+  if (canvas.height !== Math.max(1, g.height)) canvas.height = Math.max(1, g.height);
+  const ctx = canvas.getContext("2d");
+  ctx.clearRect(0, 0, canvas.width, canvas.height);
+  const st = cellStyles(rem, dpr);
+  for (let k = 0; k < n; ++k) {
+    const r = g.cell(k);
+    centred(ctx, label(String(k), st.pos), r.x + r.w / 2, r.y + y);
+  }
+}
+
+function paintByteCell(ctx, r, text, differs, dpr, rem) {
   const st = cellStyles(rem, dpr);
   const u = rem * dpr;
   const one = Math.max(1, Math.round(dpr));
-  if (differs) dashed(ctx, r, "#fff", INK, 2 * one);
-  else box(ctx, r, "#fff", LINE, one);
-  const cx = r.x + r.w / 2;
-  const y = r.y + Math.round(0.66 * u);
-  // A byte in bits: its two nibbles apart by a thin space's width, which a monospace font draws as wide as a digit.
-  const halves = text.split("\u2009");
-  if (halves.length === 2) {
-    const hi = label(halves[0], st.byte), lo = label(halves[1], st.byte), gap = Math.round(0.2 * u);
-    const x = Math.round(cx - (hi.width + gap + lo.width) / 2);
-    ctx.drawImage(hi, x, y - (hi.height >> 1));
-    ctx.drawImage(lo, x + hi.width + gap, y - (lo.height >> 1));
-  } else centred(ctx, label(text, st.byte), cx, y);
-  centred(ctx, label(String(i), st.pos), cx, r.y + Math.round(1.5 * u));
+  const c = look("byte " + r.w + " " + r.h + " " + dpr + " " + rem + " " + differs + " " + text, r.w, r.h, (x) => {
+    const at = { x: 0, y: 0, w: r.w, h: r.h };
+    if (differs) dashed(x, at, "#fff", INK, 2 * one);
+    else box(x, at, "#fff", LINE, one);
+    const y = Math.round(0.66 * u);
+    // A byte in bits: its two nibbles apart by a thin space's width, which a monospace font draws as wide as a digit.
+    const halves = text.split("\u2009");
+    if (halves.length === 2) {
+      const hi = label(halves[0], st.byte), lo = label(halves[1], st.byte), gap = Math.round(0.2 * u);
+      const left = Math.round(r.w / 2 - (hi.width + gap + lo.width) / 2);
+      x.drawImage(hi, left, y - (hi.height >> 1));
+      x.drawImage(lo, left + hi.width + gap, y - (lo.height >> 1));
+    } else centred(x, label(text, st.byte), r.w / 2, y);
+  });
+  ctx.drawImage(c, r.x, r.y);
 }
 
 let ringGrid = null;
@@ -186,19 +227,21 @@ function drawRing(s, changed, differs) {
     setAttr(b, "aria-label", shown + ", position " + k + (changed.has(k) ? ", changed" : "") + (differs && differs.has(k) ? ", differs in the flipped run" : ""));
   });
   if (!ringGrid) {
-    ringGrid = new CellGrid(ring.firstElementChild, CELLS.ring);
-    ringGrid.placed = (g, dpr) => {
+    const [cells, positions] = ring.children;
+    ringGrid = new CellGrid(cells, CELLS.ring);
+    ringGrid.placed = (g, dpr, rem) => {
       const bs = ring.lastElementChild.children;
       for (let k = 0; k < bs.length; ++k) {
         const r = g.cell(k);
         bs[k].style.cssText = "left:" + r.x / dpr + "px;top:" + r.y / dpr + "px;width:" + r.w / dpr + "px;height:" + r.h / dpr + "px";
       }
+      drawPositions(positions, g, bs.length, cells.width, dpr, rem, Math.round(1.35 * rem * dpr) + Math.round(0.45 * rem * dpr));
     };
   }
   const form = state.view === "bin" ? CELLS.ringBin : CELLS.ring;
   const text = (k) => (hideAll ? "?" : nibbleText(s.ring[k]));
   const flags = (k) => (changed.has(k) ? 1 : 0) | (differs && differs.has(k) ? 2 : 0) | (state.k === k ? 4 : 0);
-  ringGrid.draw(m, (ctx, r, k, dpr, rem) => paintRingCell(ctx, r, text(k), k, flags(k), dpr, rem, Math.round(form.top * rem * dpr)), form, (k) => text(k) + flags(k));
+  ringGrid.draw(m, (ctx, r, k, dpr, rem) => paintRingCell(ctx, r, text(k), flags(k), dpr, rem, Math.round(form.top * rem * dpr)), form, (k) => text(k) + flags(k));
 }
 
 function drawBytes(s, differs) {
@@ -209,8 +252,12 @@ function drawBytes(s, differs) {
   patchList(box_.firstElementChild, n,
     (i) => '<span role="listitem" aria-labelledby="byte-said-' + i + '"><span id="byte-said-' + i + '" hidden></span></span>',
     (item, i) => setText(item.firstChild, "byte " + i + ": " + byteText(s.bytes[i]) + (differ(i) ? ", differs in the flipped run" : "")));
-  if (!bytesGrid) bytesGrid = new CellGrid(box_.lastElementChild, CELLS.bytes);
-  bytesGrid.draw(n, (ctx, r, i, dpr, rem) => paintByteCell(ctx, r, byteText(s.bytes[i]), i, differ(i), dpr, rem), state.view === "bin" ? CELLS.bytesBin : CELLS.bytes,
+  if (!bytesGrid) {
+    const [, cells, positions] = box_.children;
+    bytesGrid = new CellGrid(cells, CELLS.bytes);
+    bytesGrid.placed = (g, dpr, rem) => drawPositions(positions, g, bytesGrid.n, cells.width, dpr, rem, Math.round(1.5 * rem * dpr));
+  }
+  bytesGrid.draw(n, (ctx, r, i, dpr, rem) => paintByteCell(ctx, r, byteText(s.bytes[i]), differ(i), dpr, rem), state.view === "bin" ? CELLS.bytesBin : CELLS.bytes,
     (i) => byteText(s.bytes[i]) + differ(i));
 }
 
