@@ -1239,7 +1239,9 @@ test("the ring's buttons lie over their drawn cells at 320, 390 and 1280 px, pix
     return (await g.read([{ x: 0, y: 0, w: g.canvasWidth, h: g.canvasHeight }]))[0].hash;
   };
   const drawings = async (page) => [await digest(page, "#ring canvas", "ring", 160), await digest(page, "#ring canvas.positions", "ring", 160),
-    await digest(page, "#stage-bytes canvas", "bytes", 80), await digest(page, "#stage-bytes canvas.positions", "bytes", 80)];
+    await digest(page, "#stage-bytes canvas", "bytes", 80), await digest(page, "#stage-bytes canvas.positions", "bytes", 80),
+    // and the buttons' names, presses and tab stops, which a step writes only where it leaves and reaches
+    await page.$$eval("#ring button", (bs) => bs.map((b) => [b.getAttribute("aria-label"), b.getAttribute("aria-pressed"), b.tabIndex].join()).join("|"))];
   // A page opened at the link, in the same viewport: what the page moved there must draw.
   const fresh = async (fragment, viewport) => {
     const p = await browser.newPage();
@@ -1270,10 +1272,10 @@ test("the ring's buttons lie over their drawn cells at 320, 390 and 1280 px, pix
   await page.setViewport(viewport);
   await page.focus('#ring button[data-k="100"]');
   await page.keyboard.press("ArrowLeft");
-  check(JSON.stringify(await drawings(page)) === JSON.stringify(await fresh(at(long, 99), viewport)), "a step from 100 to 99 draws the ring as the link to 99 does");
+  check(JSON.stringify(await drawings(page)) === JSON.stringify(await fresh(at(long, 99), viewport)), "a step from 100 to 99 draws and names the ring as the link to 99 does");
   const edited = long.slice(0, -1) + "!";
   await setField(page, "line", edited);
-  check(JSON.stringify(await drawings(page)) === JSON.stringify(await fresh(at(edited, 99), viewport)), "an edit of the last character draws the ring and the bytes as the edited line's link does");
+  check(JSON.stringify(await drawings(page)) === JSON.stringify(await fresh(at(edited, 99), viewport)), "an edit of the last character draws the ring and the bytes and names the ring as the edited line's link does");
   await page.close();
   // The projector's larger type: larger cells, the buttons still over them.
   const big = await openPage(at(long, 100, "&projector=1"));

@@ -211,6 +211,8 @@ function paintByteCell(ctx, r, text, differs, dpr, rem) {
 
 let ringGrid = null;
 let bytesGrid = null;
+// What the ring's buttons were last named for: the stage, the flipped run, Predict's hiding, the view, the length; and the selection.
+let ringNamed = null;
 
 // The ring's buttons hold no text: each lies over its cell, placed by the grid's own geometry, and only
 // its attributes change with a value, so an edit lays nothing out.
@@ -219,13 +221,19 @@ function drawRing(s, changed, differs) {
   const ring = $("ring");
   const keys = ring.lastElementChild;
   const m = s.ring.length;
-  patchList(keys, m, (k) => '<button type="button" data-k="' + k + '"></button>', (b, k) => {
+  const name = (b, k) => {
     const selected = state.k === k;
     const shown = hideAll ? "?" : nibbleText(s.ring[k]);
     setAttr(b, "tabindex", selected || (state.k === null && k === 0) ? "0" : "-1");
     setAttr(b, "aria-pressed", String(selected));
     setAttr(b, "aria-label", shown + ", position " + k + (changed.has(k) ? ", changed" : "") + (differs && differs.has(k) ? ", differs in the flipped run" : ""));
-  });
+  };
+  // A step on the same text names anew only the buttons it leaves and reaches (and position 0, the tab stop with none selected).
+  const named = [s, state.flipped && state.flipped.trace, hideAll, state.view, m];
+  if (ringNamed && named.every((v, i) => v === ringNamed.for[i]) && keys.children.length === m) {
+    for (const k of new Set([ringNamed.k, state.k, 0])) if (k !== null && k < m) name(keys.children[k], k);
+  } else patchList(keys, m, (k) => '<button type="button" data-k="' + k + '"></button>', name);
+  ringNamed = { for: named, k: state.k };
   if (!ringGrid) {
     const [cells, positions] = ring.children;
     ringGrid = new CellGrid(cells, CELLS.ring);
