@@ -68,14 +68,43 @@ test("predict asks five kinds of question, each answered as the definition gives
   await page.select("#training-kind", "draw");
   await click(page, "#training-next");
   const ask = await text(page, "#training-question strong");
-  const m = /^Draw (\d+) of the cycle: which value comes next\?$/.exec(ask);
-  check(m && Number(m[1]) < 14, "a draw question: " + ask);
-  check(await page.$eval("#draws", (e) => getComputedStyle(e).visibility === "hidden"), "the draws are out of sight while asked");
-  const wrong = (cycle[Number(m[1])] + 1) % 16;
+  const m = /^Draw (\d+) of 15 of the cycle: which value comes next\?$/.exec(ask);
+  check(m && Number(m[1]) >= 1 && Number(m[1]) <= 14, "a draw question: " + ask);
+  // The step's own sentence names the same draw, and it says the value drawn: it waits too.
+  check((await page.$eval("#place-said", (p) => p.textContent)).startsWith("Draw " + m[1] + " of 15 of the cycle: "), "the step names the draw asked: " + (await page.$eval("#place-said", (p) => p.textContent)));
+  for (const id of ["#draws", "#place-said"]) check(await page.$eval(id, (e) => getComputedStyle(e).visibility === "hidden"), id + " is out of sight while asked");
+  const drawn = cycle[Number(m[1]) - 1];
+  const wrong = (drawn + 1) % 16;
   await page.type("#training-answer", wrong.toString(16));
   await click(page, "#training-check");
-  check((await text(page, "#training-said")).startsWith("Not quite: the answer is " + cycle[Number(m[1])].toString(16) + ". "), await text(page, "#training-said"));
+  check((await text(page, "#training-said")).startsWith("Not quite: the answer is " + drawn.toString(16) + ". "), await text(page, "#training-said"));
+  check(await page.$eval("#place-said", (e) => getComputedStyle(e).visibility === "visible"), "the step's sentence is back once answered");
   check(await page.$eval("#draws", (e) => getComputedStyle(e).visibility === "visible"), "the draws are back once answered");
+  await page.close();
+});
+
+// Mixed, stepping through a pass: each position asks only from what its own
+// step reads, never an output the walk writes later, and a verdict goes with
+// the question it answered.
+test("mixed questions along a pass show only their own step's values, and a step leaves the last verdict behind", async () => {
+  const key = "0123456789", line = "Nibbles!";
+  const { F, rings } = runValues(key, line);
+  const steps = substitution(rings[1], F);
+  const page = await openPage("#key=" + key + "&line=" + line + "&stage=2&nibble=0");
+  await click(page, "#predict");
+  for (let k = 0; k < steps.length; ++k) {
+    const st = steps[k];
+    const ask = await text(page, "#training-question strong");
+    const shown = await page.$$eval("#training-question .givens dd", (dds) => dds.map((d) => parseInt(d.textContent, 16)));
+    check(JSON.stringify(shown) === JSON.stringify([st.x, st.left, st.right]), "position " + k + " (" + ask + "): shows " + shown + ", not x, l, r " + [st.x, st.left, st.right]);
+    const answer = /the sum/.test(ask) ? st.index : /which nibble does the step write/.test(ask) ? st.out : null;
+    check(answer !== null, "position " + k + ": a question of the pass's own step: " + ask);
+    await page.type("#training-answer", answer.toString(16));
+    await page.keyboard.press("Enter");
+    check((await text(page, "#training-said")).startsWith("Right: "), "position " + k + ": " + (await text(page, "#training-said")));
+    await click(page, "#step-on");
+    check((await text(page, "#training-said")) === "", "position " + k + ": the verdict is gone after the step: " + (await text(page, "#training-said")));
+  }
   await page.close();
 });
 
@@ -268,12 +297,24 @@ test("control bytes show a caret form in the text's own font, and invisible and 
   await page.close();
 });
 
-test("a right-to-left override typed in the key line is named in the message, which keeps its order", async () => {
-  const page = await openPage("#key=" + encodeURIComponent("x\u202eyz") + "&line=abcdef");
-  const said = await page.$$eval("#messages li", (ls) => ls.map((l) => l.textContent));
-  check(said.some((m) => m.includes("\u201cx<U+202E>yz\u201d, becomes the line to encrypt")), "the message names the override: " + JSON.stringify(said));
-  check(!said.some((m) => m.includes("\u202e")), "no override left in the messages");
-  await page.close();
+test("a right-to-left override or an invisible character, wherever Messages quote it, is named and keeps the sentence's order", async () => {
+  // the link, the words the message holds with the character named
+  const cases = [
+    ["#key=" + encodeURIComponent("x\u202eyz") + "&line=abcdef", "\u201cx<U+202E>yz\u201d, becomes the line to encrypt"],
+    ["#key=" + encodeURIComponent("\u202e12ab") + "&line=Nibbles!", "comes \u201c<U+202E>\u201d."],
+    ["#key=" + encodeURIComponent("\u001b12") + "&line=abcd", "comes \u201c^[\u201d."],
+    ["#key=" + encodeURIComponent("\u200bab") + "&line=abcd", "comes \u201c<U+200B>\u201d."],
+    ["#key=1&line=abcd&view=" + encodeURIComponent("\u202ebin"), "The link's view=<U+202E>bin is no view"],
+    ["#key=1&hex=" + encodeURIComponent("\u202e41424344zz"), "Not hex digits, left out: <U+202E> z"],
+  ];
+  const bidiOrInvisible = /[\u0000-\u001f\u007f\u0085\u061c\u200b-\u200f\u2028-\u202e\u2066-\u2069]/;
+  for (const [link, words] of cases) {
+    const page = await openPage(link);
+    const said = await page.$$eval("#messages li", (ls) => ls.map((l) => l.textContent));
+    check(said.some((m) => m.includes(words)), link + ": the message names the character: " + JSON.stringify(said));
+    check(!said.some((m) => bidiOrInvisible.test(m)), link + ": none is left as it is in the messages: " + JSON.stringify(said));
+    await page.close();
+  }
 });
 
 // ---- lessons and the projector -----------------------------------------------------

@@ -59,6 +59,9 @@ function drawInputs(t) {
   if (t.refused && !decrypting) {
     messages.push("Refused by the console: " + String.fromCharCode(...t.refusal).trim() + " (the line has " + count(n, "byte") + "; exit status " + t.status + ").");
   }
+  // Every message marks what it quotes: a bidi control in a link or a field must not turn the sentence around it.
+  const ranges = pageRanges();
+  messages.forEach((m, i) => { messages[i] = markedText(m, ranges); });
   // Rebuilt only when the messages change: an edit that leaves them as they were lays nothing out here.
   const list = $("messages");
   const said = JSON.stringify([decrypting, messages]);
@@ -71,7 +74,7 @@ function drawInputs(t) {
   sayWhenSettled("messages-said", messages.length ? messages.length + (messages.length === 1 ? " message: " : " messages: ") + messages.join(" ") : "");
 
   const print = $("inputs-print");
-  const values = [["Key line", quote(state.key)], decrypting ? ["Ciphertext", "the bytes " + hexOf(parseHex(state.cipherText).bytes)] : ["Text line", lineWords(typedBytes)], ["Standard input sent", $("stdin-shown").textContent]];
+  const values = [["Key line", quote(markedText(state.key, ranges))], decrypting ? ["Ciphertext", "the bytes " + hexOf(parseHex(state.cipherText).bytes)] : ["Text line", lineWords(typedBytes)], ["Standard input sent", $("stdin-shown").textContent]];
   // Each value's text changed in place: the list is made once.
   if (print.children.length !== 2 * values.length) {
     print.textContent = "";

@@ -21,12 +21,11 @@ const questionKey = (q) => q.kind + ":" + (q.place.draw !== undefined ? q.place.
 const kindsChosen = () => (training.kind === "mixed" ? KIND_NAMES : [training.kind]);
 
 // The kind asked at a place: the one chosen, or with mixed one of those that
-// fit there, the same one each time the place comes back; mixed, the position
-// the seam feeds leaves the turn to the turn's own step.
+// fit there, the same one each time the place comes back. Mixed leaves the
+// turn to the turn's own step: asked at a position, it would show outputs the
+// walk has not written yet, the next positions' answers.
 function kindAt(t, place) {
-  const seam = turnStepPlace(t, place.stage);
-  const turnLater = training.kind === "mixed" && seam !== null && seam.k === place.k;
-  const fits = kindsAt(t, place).filter((k) => kindsChosen().includes(k) && !(turnLater && k === "turn"));
+  const fits = kindsAt(t, place).filter((k) => kindsChosen().includes(k) && !(training.kind === "mixed" && k === "turn"));
   if (!fits.length) return null;
   return fits[(place.stage * 7 + place.k * 13) % fits.length];
 }
@@ -155,7 +154,11 @@ addView({
   },
   draw(changes) {
     if (changes.has("run")) training.answered.clear();
-    if (changes.has("place")) training.hint = false;
+    // A verdict belongs to the question it answered: a new place starts without one.
+    if (changes.has("place") || changes.has("run")) {
+      training.hint = false;
+      $("training-said").textContent = "";
+    }
     if (!state.predict) {
       state.waiting = false;
       state.asking = null;

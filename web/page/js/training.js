@@ -152,7 +152,8 @@ function drawQuestion(trace, place) {
   const d = trace.draws[place.draw];
   const digit = trace.remainder[d.digit];
   return {
-    ask: "Draw " + d.digit + " of the cycle: which value comes next?",
+    // Numbered as the timeline's step names it, from 1.
+    ask: "Draw " + (place.draw + 1) + " of " + trace.draws.length + " of the cycle: which value comes next?",
     givens: [given("digit " + d.digit, digit, "the remainder digit the draw uses"), given("pool size", d.poolSize, "the candidates not yet on the cycle")],
     pool: d.pool.slice(),
     answer: d.chosen,
