@@ -517,7 +517,7 @@ test("no view stays stale: an edit at the top redraws the views below the fold b
   await page.close();
 });
 
-test("an edit redraws in place: the stage bar, the flip table, the ring, the stage's words and the inputs for print keep their nodes, and the rotation's and the stream's words are each item's name", async () => {
+test("an edit redraws in place: the stage bar, the flip table, the ring, the stage's words and the inputs for print keep their nodes, and the rotation's, the stream's and the bytes' words are each item's name, the ring's each button's", async () => {
   const key = "0123456789";
   const long = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
   const edited = utf8(long.slice(0, -1) + "!");
@@ -552,6 +552,17 @@ test("an edit redraws in place: the stage bar, the flip table, the ring, the sta
   const pairs = (v) => bits(v).slice(0, 2) + " " + bits(v).slice(2);
   const from = ringOf(mine[7]), to = rotateLeft(from), m = from.length;
   const names = async (selector) => ((await page.accessibility.snapshot({ root: await page.$(selector), interestingOnly: false })).children || []).map((c) => c.name);
+  // What a screen reader hears of the stage's bytes and ring: each byte's item and each nibble's button by name, the edited run's dump.
+  const hex2 = (v) => v.toString(16).padStart(2, "0");
+  const heardBytes = await names("#stage-bytes .cell-names");
+  const wantBytes = mine[8].map((v, i) => "byte " + i + ": " + hex2(v) + (v !== theirs[8][i] ? ", differs in the flipped run" : ""));
+  check(JSON.stringify(heardBytes) === JSON.stringify(wantBytes), "the stage's bytes heard: " + heardBytes.slice(0, 3).join(" | ") + "; expected " + wantBytes.slice(0, 3).join(" | "));
+  const tree = await page.accessibility.snapshot({ root: await page.$("#ring"), interestingOnly: false });
+  const buttons = [];
+  (function walk(n) { if (n.role === "button") buttons.push(n.name); for (const c of n.children || []) walk(c); })(tree);
+  const r8 = ringOf(mine[8]), r8f = ringOf(theirs[8]), r7 = ringOf(mine[7]);
+  const wantRing = r8.map((v, k) => v.toString(16) + ", position " + k + (v !== r7[k] ? ", changed" : "") + (v !== r8f[k] ? ", differs in the flipped run" : ""));
+  check(JSON.stringify(buttons) === JSON.stringify(wantRing), "the ring's buttons heard: " + buttons.slice(0, 3).join(" | ") + "; expected " + wantRing.slice(0, 3).join(" | "));
   const said = await names("#rotation .rotrow");
   check(said.length === m, "the rotation's list holds " + said.length + " named items");
   for (const k of [0, 1, 77, m - 1]) {
