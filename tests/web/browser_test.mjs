@@ -1261,6 +1261,15 @@ test("from a draw the next stage is stage 0, and the step buttons are marked at 
   }
 });
 
+test("a refused line's last step, the cycle's last draw, says the run ends there", async () => {
+  check(native(stdinOf("0123456789", utf8("abc"))).status === 1, "the console refuses a 3-byte line");
+  const page = await openPage("#key=0123456789&line=abc&step=15");
+  const said = await page.$eval("#place-said", (e) => e.textContent);
+  check(/^Draw 15 of 15 of the cycle: .* The run's last step: the console refused the line, so no stage follows\.$/.test(said), said);
+  check((await page.$eval("#counter", (e) => e.textContent)) === "step 15 of 15", "the draws are the whole run");
+  await page.close();
+});
+
 test("live regions speak once the input has settled, not at every keystroke", async () => {
   const page = await openPage("#key=0123456789&line=abcd&stage=3");
   const before = await announce(page);
