@@ -831,7 +831,7 @@ test("links with values the page cannot take say so, and the page still draws", 
     { fragment: "#key=0123456789&hex=41zz4243%2044", want: /Not hex digits, left out: z/, key: "0123456789", line: [0x41, 0x42, 0x43, 0x44] },
     { fragment: "#key=0123456789&line=ab%E0%A4cd", want: /line= has a broken percent-encoding \(“ab%E0%A4cd”\): the page takes it as written/, key: "0123456789", line: utf8("ab%E0%A4cd") },
     { fragment: "#key=12%0A34&line=abcdef", want: /key holds a line break: a key line ends there, so the key line is “12” and what followed it \(“⏎34”\) is left out/, key: "12", line: utf8("abcdef") },
-    { fragment: "#key=0123456789&line=abcd&flip=bit7", want: /flip=bit7 is no bit to flip/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&flip=bit7", want: /flip=bit7 is no bit to flip/, key: "0123456789", line: utf8("abcd"), gone: "flip=" },
     // Numbers are decimal digits as the page writes them, nothing that only converts to one.
     { fragment: "#key=0123456789&line=abcd&stage=0x3", want: /stage=0x3 is no stage \(0 to 10\)/, key: "0123456789", line: utf8("abcd") },
     { fragment: "#key=0123456789&line=abcd&stage=1e1", want: /stage=1e1 is no stage \(0 to 10\)/, key: "0123456789", line: utf8("abcd") },
@@ -842,8 +842,8 @@ test("links with values the page cannot take say so, and the page still draws", 
     { fragment: "#key=0123456789&line=abcd&hex=41424344", want: /both line= and hex=: the page takes the bytes of hex= and leaves line= \(“abcd”\) out/, key: "0123456789", line: utf8("ABCD") },
     { fragment: "#key=0123456789&line=wxyz&cipher=" + cipher, want: /both line= and cipher=: the page takes the bytes of cipher= and leaves line= \(“wxyz”\) out/, key: "0123456789", line: utf8("abcd") },
     { fragment: "#key=0123456789&hex=41424344&cipher=" + cipher, want: /both hex= and cipher=: the page takes the bytes of cipher= and leaves hex= \(“41424344”\) out/, key: "0123456789", line: utf8("abcd") },
-    { fragment: "#key=0123456789&line=abcd&flip=text:32", want: /flip=text:32 is out of range: the text has bits 0 to 31: nothing is flipped/, key: "0123456789", line: utf8("abcd") },
-    { fragment: "#key=0123456789&line=abcd&flip=key:40", want: /flip=key:40 is out of range: the key entered has bits 0 to 39/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&flip=text:32", want: /flip=text:32 is out of range: the text has bits 0 to 31: nothing is flipped/, key: "0123456789", line: utf8("abcd"), gone: "flip=" },
+    { fragment: "#key=0123456789&line=abcd&flip=key:40", want: /flip=key:40 is out of range: the key entered has bits 0 to 39/, key: "0123456789", line: utf8("abcd"), gone: "flip=" },
     { fragment: "#key=0123456789&line=abcd&nibbel=3", want: /“nibbel=3” is no value the page knows/, key: "0123456789", line: utf8("abcd") },
     // A carriage return before the digits is white space to the key read, as the console reads it.
     { fragment: "#key=%0D12&line=abcdef", want: null, key: "\r12", field: "12", entered: "0000000012", line: utf8("abcdef") },
@@ -854,6 +854,11 @@ test("links with values the page cannot take say so, and the page still draws", 
     check((await page.$eval("#loading", (e) => e.textContent)) === "Ready.", c.fragment + ": the page is ready");
     const m = await messages(page);
     if (c.want) check(m.some((x) => c.want.test(x)), c.fragment + ": messages " + JSON.stringify(m));
+    // A value not taken is not written back into the link either.
+    if (c.gone) {
+      await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
+      check(!(await page.evaluate(() => location.hash)).includes(c.gone), c.fragment + ": the link drops it: " + (await page.evaluate(() => location.hash)));
+    }
     check((await page.$eval("#key", (e) => e.value)) === (c.field || c.key), c.fragment + ": the key field shows the key line run");
     const want = await expectSameAsNative(page, c.key, c.line, c.fragment);
     if (c.entered) {

@@ -143,7 +143,8 @@ function writeFragment() {
   fragmentDue = true;
   setTimeout(() => {
     fragmentDue = false;
-    const fragment = linkOf(state);
+    // A flip the run could not make (out of range, or a line end) stays in the panel, not in the link.
+    const fragment = linkOf(state.flipped || !state.flip.what ? state : { ...state, flip: { what: "", bit: 0 } });
     if (location.hash !== fragment) history.replaceState(null, "", fragment);
   }, 0);
 }
