@@ -1246,7 +1246,7 @@ test("each step is announced with its counter and the step's sentence, at a draw
 });
 
 // The cycle's draws stand before stage 0: a stage move forward from them goes to stage 0, and the steps say where the run ends.
-test("from a draw the next stage is stage 0, and the step buttons are marked at the run's ends", async () => {
+test("from a draw the next stage is stage 0, the step buttons are marked at the run's ends, and Home and End work from a checkbox", async () => {
   const m = 16, last = placesOf(m).length;
   const cases = [
     ["click Next stage at a draw", 5, (page) => click(page, "#next"), stepOf(m, { phase: "stage", stage: 0 })],
@@ -1254,6 +1254,8 @@ test("from a draw the next stage is stage 0, and the step buttons are marked at 
     ["→ on stage 0", stepOf(m, { phase: "stage", stage: 0 }), (page) => page.keyboard.press("ArrowRight"), stepOf(m, { phase: "stage", stage: 1 })],
     ["Step at the last step", last, (page) => click(page, "#step-on"), last],
     ["Step back at the first", 1, (page) => click(page, "#step-back"), 1],
+    ["End with the Predict box focused", 40, async (page) => { await page.focus("#predict"); await page.keyboard.press("End"); }, last],
+    ["Home with the projector box focused", 40, async (page) => { await page.focus("#projector"); await page.keyboard.press("Home"); }, 1],
   ];
   for (const [what, from, act, to] of cases) {
     const page = await openPage("#key=0123456789&line=Nibbles!&step=" + from);

@@ -416,7 +416,9 @@ function wire() {
   });
   document.addEventListener("keydown", (e) => {
     const tag = e.target && e.target.tagName;
-    if (tag === "INPUT" || tag === "SELECT" || tag === "TEXTAREA" || e.altKey || e.ctrlKey || e.metaKey) return;
+    // A checkbox has no keys of its own but Space: the run's keys work there too.
+    const field = (tag === "INPUT" && e.target.type !== "checkbox") || tag === "SELECT" || tag === "TEXTAREA";
+    if (field || e.altKey || e.ctrlKey || e.metaKey) return;
     if (e.key === "ArrowLeft") { stopPlay(); goTo(stageBy(-1)); e.preventDefault(); }
     else if (e.key === "ArrowRight") { stopPlay(); goTo(stageBy(1)); e.preventDefault(); }
     else if (e.key === ",") { stopPlay(); stepBy(-1); e.preventDefault(); }
