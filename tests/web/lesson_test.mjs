@@ -524,6 +524,17 @@ test("decrypting a ciphertext typed in hex: the program's decryption, and the co
   await page.close();
 });
 
+test("back from decrypting to encrypting, the run stays at the step it stood on", async () => {
+  const page = await openPage("#key=0123456789&line=Nibbles!");
+  await click(page, "#dir-decrypt");
+  await page.$eval("#scrub", (e) => { e.value = "56"; e.dispatchEvent(new Event("input", { bubbles: true })); });
+  const there = await text(page, "#counter");
+  check(there.startsWith("step 56 of "), "decrypting at step 56: " + there);
+  await click(page, "#dir-encrypt");
+  check((await text(page, "#counter")) === there, "encrypting at " + (await text(page, "#counter")) + ", not " + there);
+  await page.close();
+});
+
 test("decryption says why the transcript pane has no console run, and refuses what the cipher refuses", async () => {
   const key = "0123456789";
   const { F } = tablesOf(native(stdinOf(key, utf8("abcd"))).bytes);
