@@ -4,8 +4,9 @@
 # set-up lines, its run command and its test command run as written, as root.
 # The run's transcript must equal the README's "A run". On Debian 12 and 13
 # the source package is then built, linted, built again and compared, and its
-# autopkgtest run (.ci/fresh-package.sh). Debian 12 and 13 fail the check;
-# testing and 11 are run and reported only, on a machine of 4 or more CPUs.
+# autopkgtest run (.ci/fresh-package.sh), on 13 alone on fewer than 4 CPUs.
+# Debian 12 and 13 fail the check; testing and 11 are run and reported only,
+# on a machine of 4 or more CPUs.
 # Needs root (debootstrap, chroot, mounts) and the Debian archive.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +30,12 @@ command -v debootstrap >/dev/null || { echo "fresh systems: needs debootstrap" >
 # The source package built, checked and tested in each required system too
 # (.ci/fresh-package.sh, then autopkgtest from here); FRESH_PACKAGE=no leaves it out.
 package=${FRESH_PACKAGE:-yes}
+# On fewer than 4 CPUs the newest required release alone builds the source package: built in both, the
+# check took CI near its time on 2; the host's packages check builds it on this machine's release.
+# FRESH_PACKAGED names the releases that build it.
+packaged_default="${required[*]}"
+[ "$(nproc)" -ge 4 ] || packaged_default="${required[*]: -1}"
+read -r -a packaged <<<"${FRESH_PACKAGED-$packaged_default}"
 [ "$package" != yes ] || command -v autopkgtest >/dev/null ||
   { echo "fresh systems: needs autopkgtest (or FRESH_PACKAGE=no)" >&2; exit 1; }
 
@@ -214,7 +221,7 @@ fresh() {
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     /bin/bash /srv/readme.sh </dev/null
   status=$?
-  if [ "$status" = 0 ] && [ "$package" = yes ] && [[ " ${required[*]} " == *" $release "* ]]; then
+  if [ "$status" = 0 ] && [ "$package" = yes ] && [[ " ${packaged[*]} " == *" $release "* ]]; then
     timeout 2400 chroot "$root" /usr/bin/env -i HOME=/root \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       /bin/bash /srv/package.sh </dev/null
@@ -298,7 +305,7 @@ for release in "${required[@]}" "${reported[@]}"; do
     verdict+=", skipped: ${skipped:-none}"
     prompt=$(sed -n 's/^fresh-spent: the key prompt and the run: //p' "$work/$release.log")
     verdict+="; bare system to the prompt: ${prompt:-?}"
-    if [ "$package" = yes ] && [ "$kind" = required ]; then
+    if [ "$package" = yes ] && [[ " ${packaged[*]} " == *" $release "* ]]; then
       verdict+="; the source package: $(sed -n 's/^fresh: package build: //p' "$work/$release.log" | tail -n 1),"
       verdict+=" $(grep -c '^fresh: reproducible: ' "$work/$release.log") .deb files the same in two builds,"
       verdict+=" $(sed -n 's/^fresh: lintian \([^ ]*\) .*: \([0-9]*\) tags$/lintian \1: \2 tags/p' "$work/$release.log"),"
@@ -319,4 +326,4 @@ if [ "$failures" -ne 0 ]; then
   echo "fresh systems: $failures required release(s) failed ($took s)" >&2
   exit 1
 fi
-echo "fresh systems: the README works as written on ${required[*]} ($took s)"
+echo "fresh systems: the README works as written on ${required[*]}; the source package built on ${packaged[*]:-none} ($took s)"

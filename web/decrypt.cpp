@@ -79,8 +79,8 @@ decrypt_run decrypt_page(std::string_view key_line, std::string_view ciphertext)
     const std::size_t size = d.ciphertext.size();
     if (size > static_cast<std::size_t>(MAX_LINE)) {
         t.refused = true;
-        t.refusal = "The ciphertext is " + byte_words(size) +
-                    " long; the console encrypts at most 80, so the page decrypts at most 80.";
+        // Words that follow "Not decrypted: ", which names the length after them.
+        t.refusal = "the console encrypts at most 80 bytes, so the page decrypts at most 80";
         return d;
     }
     // The text between a scratch byte and a terminator, as the console's

@@ -857,7 +857,7 @@ test("links with values the page cannot take say so, and the page still draws", 
     { fragment: "#key=0123456789&hex=41zz4243%2044", want: /Not hex digits, left out: z/, key: "0123456789", line: [0x41, 0x42, 0x43, 0x44] },
     { fragment: "#key=0123456789&line=ab%E0%A4cd", want: /line= has a broken percent-encoding \(“ab%E0%A4cd”\): the page takes it as written/, key: "0123456789", line: utf8("ab%E0%A4cd") },
     { fragment: "#key=12%0A34&line=abcdef", want: /key holds a line break: a key line ends there, so the key line is “12” and what followed it \(“⏎34”\) is left out/, key: "12", line: utf8("abcdef") },
-    { fragment: "#key=0123456789&line=abcd&flip=bit7", want: /flip=bit7 is no bit to flip/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&flip=bit7", want: /flip=bit7 is no bit to flip/, key: "0123456789", line: utf8("abcd"), gone: "flip=" },
     // Numbers are decimal digits as the page writes them, nothing that only converts to one.
     { fragment: "#key=0123456789&line=abcd&stage=0x3", want: /stage=0x3 is no stage \(0 to 10\)/, key: "0123456789", line: utf8("abcd") },
     { fragment: "#key=0123456789&line=abcd&stage=1e1", want: /stage=1e1 is no stage \(0 to 10\)/, key: "0123456789", line: utf8("abcd") },
@@ -868,8 +868,8 @@ test("links with values the page cannot take say so, and the page still draws", 
     { fragment: "#key=0123456789&line=abcd&hex=41424344", want: /both line= and hex=: the page takes the bytes of hex= and leaves line= \(“abcd”\) out/, key: "0123456789", line: utf8("ABCD") },
     { fragment: "#key=0123456789&line=wxyz&cipher=" + cipher, want: /both line= and cipher=: the page takes the bytes of cipher= and leaves line= \(“wxyz”\) out/, key: "0123456789", line: utf8("abcd") },
     { fragment: "#key=0123456789&hex=41424344&cipher=" + cipher, want: /both hex= and cipher=: the page takes the bytes of cipher= and leaves hex= \(“41424344”\) out/, key: "0123456789", line: utf8("abcd") },
-    { fragment: "#key=0123456789&line=abcd&flip=text:32", want: /flip=text:32 is out of range: the text has bits 0 to 31: nothing is flipped/, key: "0123456789", line: utf8("abcd") },
-    { fragment: "#key=0123456789&line=abcd&flip=key:40", want: /flip=key:40 is out of range: the key entered has bits 0 to 39/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&flip=text:32", want: /flip=text:32 is out of range: the text has bits 0 to 31: nothing is flipped/, key: "0123456789", line: utf8("abcd"), gone: "flip=" },
+    { fragment: "#key=0123456789&line=abcd&flip=key:40", want: /flip=key:40 is out of range: the key entered has bits 0 to 39/, key: "0123456789", line: utf8("abcd"), gone: "flip=" },
     { fragment: "#key=0123456789&line=abcd&nibbel=3", want: /“nibbel=3” is no value the page knows/, key: "0123456789", line: utf8("abcd") },
     // A carriage return before the digits is white space to the key read, as the console reads it.
     { fragment: "#key=%0D12&line=abcdef", want: null, key: "\r12", field: "12", entered: "0000000012", line: utf8("abcdef") },
@@ -880,6 +880,11 @@ test("links with values the page cannot take say so, and the page still draws", 
     check((await page.$eval("#loading", (e) => e.textContent)) === "Ready.", c.fragment + ": the page is ready");
     const m = await messages(page);
     if (c.want) check(m.some((x) => c.want.test(x)), c.fragment + ": messages " + JSON.stringify(m));
+    // A value not taken is not written back into the link either.
+    if (c.gone) {
+      await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
+      check(!(await page.evaluate(() => location.hash)).includes(c.gone), c.fragment + ": the link drops it: " + (await page.evaluate(() => location.hash)));
+    }
     check((await page.$eval("#key", (e) => e.value)) === (c.field || c.key), c.fragment + ": the key field shows the key line run");
     const want = await expectSameAsNative(page, c.key, c.line, c.fragment);
     if (c.entered) {
@@ -1177,13 +1182,13 @@ test("keyboard: one tab stop each for the timeline and the ring, arrows, Home an
     const f = await page.evaluate(() => document.activeElement.dataset.draw);
     check(f === String(draw) && (await page.$eval("#counter", (e) => e.textContent)).startsWith("step " + (draw + 1) + " of "), "draws " + key + ": focus on draw " + f + ", expected " + draw);
   }
-  // The timeline: the arrows move focus and stage together; Home and End jump.
+  // The timeline: the arrows move focus and stage together; Home and End jump. The run stands on draw 0 here.
   await page.focus('#timeline button[data-stage="0"]');
   const keys = [
-    ["ArrowRight", 1], ["ArrowRight", 2], ["End", 10], ["ArrowLeft", 9], ["Home", 0], ["ArrowLeft", 0], ["ArrowRight", 1], ["ArrowDown", 2], ["ArrowRight", 3], ["ArrowRight", 4], ["ArrowRight", 5], ["ArrowRight", 6],
+    ["ArrowRight", 0], ["ArrowRight", 1], ["ArrowRight", 2], ["End", 10], ["ArrowLeft", 9], ["Home", 0], ["ArrowLeft", 0], ["ArrowRight", 0], ["ArrowRight", 1], ["ArrowDown", 2], ["ArrowRight", 3], ["ArrowRight", 4], ["ArrowRight", 5], ["ArrowRight", 6],
   ];
   // The arrows move in the run's order, as everywhere else (5 to 6, though 6 stands at the end of its row);
-  // End is the run's last step and Home its first, a draw of the cycle.
+  // End is the run's last step and Home its first, a draw of the cycle, from which → goes to stage 0.
   const total = placesOf(160).length;
   for (const [key, stage] of keys) {
     await page.keyboard.press(key);
@@ -1330,6 +1335,54 @@ test("focus and selection look different, and changed or differing nibbles carry
   await page.close();
 });
 
+// A step by the keyboard is said as the step panel says it: the counter, then the step's own sentence.
+test("each step is announced with its counter and the step's sentence, at a draw, a position and a turn", async () => {
+  const m = 16;
+  for (const place of [{ phase: "draw", draw: 3 }, { phase: "position", stage: 2, k: 5 }, { phase: "turn", stage: 3 }]) {
+    const at = stepOf(m, place);
+    const page = await openPage("#key=0123456789&line=Nibbles!&step=" + (at - 1));
+    await page.keyboard.press(".");
+    const said = await announce(page), sentence = await page.$eval("#place-said", (e) => e.textContent), counter = await page.$eval("#counter", (e) => e.textContent);
+    check(counter === "step " + at + " of " + placesOf(m).length, place.phase + ": " + counter);
+    check(said.includes("Step " + at + " of " + placesOf(m).length + ". ") && said.endsWith(" " + sentence), place.phase + ": said " + JSON.stringify(said) + " for " + JSON.stringify(sentence));
+    // The draws come before every stage: no stage is named there.
+    check(place.phase !== "draw" || said.startsWith("Step "), "at a draw no stage is said first: " + said);
+    await page.close();
+  }
+});
+
+// The cycle's draws stand before stage 0: a stage move forward from them goes to stage 0, and the steps say where the run ends.
+test("from a draw the next stage is stage 0, the step buttons are marked at the run's ends, and Home and End work from a checkbox", async () => {
+  const m = 16, last = placesOf(m).length;
+  const cases = [
+    ["click Next stage at a draw", 5, (page) => click(page, "#next"), stepOf(m, { phase: "stage", stage: 0 })],
+    ["→ at a draw", 5, (page) => page.keyboard.press("ArrowRight"), stepOf(m, { phase: "stage", stage: 0 })],
+    ["→ on stage 0", stepOf(m, { phase: "stage", stage: 0 }), (page) => page.keyboard.press("ArrowRight"), stepOf(m, { phase: "stage", stage: 1 })],
+    ["Step at the last step", last, (page) => click(page, "#step-on"), last],
+    ["Step back at the first", 1, (page) => click(page, "#step-back"), 1],
+    ["End with the Predict box focused", 40, async (page) => { await page.focus("#predict"); await page.keyboard.press("End"); }, last],
+    ["Home with the projector box focused", 40, async (page) => { await page.focus("#projector"); await page.keyboard.press("Home"); }, 1],
+  ];
+  for (const [what, from, act, to] of cases) {
+    const page = await openPage("#key=0123456789&line=Nibbles!&step=" + from);
+    await act(page);
+    const counter = await page.$eval("#counter", (e) => e.textContent);
+    check(counter === "step " + to + " of " + last, what + ": " + counter);
+    const marked = await page.$$eval("#step-back, #step-on", (bs) => bs.map((b) => b.getAttribute("aria-disabled")));
+    check(JSON.stringify(marked) === JSON.stringify([String(to === 1), String(to === last)]), what + ": the steps marked disabled " + marked);
+    await page.close();
+  }
+});
+
+test("a refused line's last step, the cycle's last draw, says the run ends there", async () => {
+  check(native(stdinOf("0123456789", utf8("abc"))).status === 1, "the console refuses a 3-byte line");
+  const page = await openPage("#key=0123456789&line=abc&step=15");
+  const said = await page.$eval("#place-said", (e) => e.textContent);
+  check(/^Draw 15 of 15 of the cycle: .* The run's last step: the console refused the line, so no stage follows\.$/.test(said), said);
+  check((await page.$eval("#counter", (e) => e.textContent)) === "step 15 of 15", "the draws are the whole run");
+  await page.close();
+});
+
 test("live regions speak once the input has settled, not at every keystroke", async () => {
   const page = await openPage("#key=0123456789&line=abcd&stage=3");
   const before = await announce(page);
@@ -1338,7 +1391,8 @@ test("live regions speak once the input has settled, not at every keystroke", as
   check((await announce(page)) === before, "the stage announcement waits while typing: " + (await announce(page)));
   check((await page.$eval("#messages-said", (e) => e.textContent)) === "", "the messages wait while typing");
   await page.waitForFunction(() => document.getElementById("announce").textContent.includes("16 nibbles"), { timeout: 3000 });
-  check(/^Stage 3 of 10: encryption: after pass 2; \d+ of 16 nibbles changed\.$/.test(await announce(page)), "settled announcement: " + (await announce(page)));
+  const settled = /^Stage 3 of 10: encryption: after pass 2; \d+ of 16 nibbles changed\. Step (\d+) of (\d+)\. Next: .+\.$/.exec(await announce(page));
+  check(settled && "step " + settled[1] + " of " + settled[2] === (await page.$eval("#counter", (e) => e.textContent)), "settled announcement, with the counter: " + (await announce(page)));
   await page.keyboard.press("Backspace");
   await page.keyboard.press("Backspace");
   await page.keyboard.press("Backspace");
@@ -1459,7 +1513,8 @@ test("play walks the pass position by position and on through the stages; pause 
   const held = await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k);
   await new Promise((r) => setTimeout(r, 600));
   check((await page.$eval('#ring button[aria-pressed="true"]', (b) => b.dataset.k)) === held && (await currentStage(page)) === 2, "paused, it holds");
-  check(/^Stage 2 of 10: encryption: after pass 1; \d+ of 8 nibbles changed\. Position \d selected\.$/.test(await announce(page)), "the pause is announced: " + (await announce(page)));
+  const paused = /^Stage 2 of 10: encryption: after pass 1; \d+ of 8 nibbles changed\. Step \d+ of \d+\. Position (\d) of 8 in pass 1 \(stage 2\)\. Next: /.exec(await announce(page));
+  check(paused && paused[1] === held, "the pause is announced at position " + held + ": " + (await announce(page)));
   // Played to the end, it stops by itself.
   await setSpeed(page, 50);
   await click(page, '#timeline button[data-stage="10"]');
@@ -1575,6 +1630,17 @@ test("print holds the inputs, every table whole and every stage", async () => {
     check(shown.text.split(once).length === 2, "printed once: " + once + ", " + (shown.text.split(once).length - 1) + " times");
   }
   check(shown.cut.length === 0, "cut in print: " + shown.cut.slice(0, 5).join(" "));
+  await page.close();
+});
+
+test("print holds the transcript in projector mode too, as the console wrote it", async () => {
+  const page = await openPage("#key=0123456789&line=Nibbles!&projector=1");
+  check(await page.$eval("#transcript-box", (e) => getComputedStyle(e).display === "none"), "the projector hides the transcript on screen");
+  await page.evaluate(() => window.dispatchEvent(new Event("beforeprint")));
+  await page.emulateMediaType("print");
+  const printed = await page.$eval("#transcript", (e) => (e.offsetParent !== null ? e.innerText : null));
+  const want = Buffer.from(native(stdinOf("0123456789", utf8("Nibbles!"))).bytes).toString("latin1");
+  check(printed !== null && printed.includes(want.split("\n").find((l) => l.includes("encrypted |")).trim()), "the transcript prints with the encrypted line: " + JSON.stringify(printed && printed.slice(0, 80)));
   await page.close();
 });
 

@@ -29,7 +29,10 @@ export async function launchBrowser() {
 export async function runTests(browser, tests) {
   let passed = 0;
   let failed = 0;
+  // WEB_TEST_ONLY=REGEX runs the tests whose names match, while a change is worked on.
+  const only = process.env.WEB_TEST_ONLY ? new RegExp(process.env.WEB_TEST_ONLY) : null;
   for (const t of tests) {
+    if (only && !only.test(t.name)) continue;
     const started = Date.now();
     try {
       await t.body();

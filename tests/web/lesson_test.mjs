@@ -73,6 +73,9 @@ test("predict asks five kinds of question, each answered as the definition gives
   // The step's own sentence names the same draw, and it says the value drawn: it waits too.
   check((await page.$eval("#place-said", (p) => p.textContent)).startsWith("Draw " + m[1] + " of 15 of the cycle: "), "the step names the draw asked: " + (await page.$eval("#place-said", (p) => p.textContent)));
   for (const id of ["#draws", "#place-said"]) check(await page.$eval(id, (e) => getComputedStyle(e).visibility === "hidden"), id + " is out of sight while asked");
+  // And the live region speaks the step without the value drawn.
+  const spoken = await text(page, "#announce");
+  check(spoken.endsWith(". Draw " + m[1] + " of 15 of the cycle: Predict asks the value it draws.") && /^Step \d+ of \d+\. /.test(spoken), "the step spoken while asked: " + spoken);
   const drawn = cycle[Number(m[1]) - 1];
   const wrong = (drawn + 1) % 16;
   await page.type("#training-answer", wrong.toString(16));
@@ -359,6 +362,24 @@ test("each lesson is one line of the list, and its link opens the view it is abo
   await page.close();
 });
 
+// A flipped key bit is followed into the schedule: the flipped run's key used and cycle, against the console's.
+test("the key-bit lesson names the flipped key's key used and the draws of its cycle that differ, as the console has them", async () => {
+  const runOf = (key) => {
+    const out = native(stdinOf(key, utf8("Nibbles!"))).bytes;
+    return { used: / key used is +([0-9A-F]+)/.exec(Buffer.from(out).toString("latin1"))[1], cycle: tablesOf(out).cycle.slice(0, -1) };
+  };
+  const plain = runOf("0123456789"), flipped = runOf("0123456788");
+  const apart = plain.cycle.flatMap((v, i) => (v !== flipped.cycle[i] ? [i + 1] : []));
+  check(apart.length > 0 && apart.length < 15, "the example changes the cycle a little: draws " + apart);
+  const page = await openPage("#lesson=key-bit");
+  const said = await text(page, "#flip-said");
+  const cycle = (c) => "0 " + c.map((v) => v.toString(16)).join(" ");
+  const words = "Its key used is " + flipped.used + " (this run's " + plain.used + "), and its cycle " + cycle(flipped.cycle) + " (this run's " + cycle(plain.cycle) + ") differs at draws " +
+    apart.join(", ") + " of 15.";
+  check(said.endsWith(words), "the flip says " + JSON.stringify(said) + ", not " + JSON.stringify(words));
+  await page.close();
+});
+
 test("a lesson's link takes the link's own values first, and a name that is no lesson is said", async () => {
   const cases = [
     ["#lesson=seam&stage=3", 3, null],
@@ -504,6 +525,17 @@ test("decrypting a ciphertext typed in hex: the program's decryption, and the co
   await page.close();
 });
 
+test("back from decrypting to encrypting, the run stays at the step it stood on", async () => {
+  const page = await openPage("#key=0123456789&line=Nibbles!");
+  await click(page, "#dir-decrypt");
+  await page.$eval("#scrub", (e) => { e.value = "56"; e.dispatchEvent(new Event("input", { bubbles: true })); });
+  const there = await text(page, "#counter");
+  check(there.startsWith("step 56 of "), "decrypting at step 56: " + there);
+  await click(page, "#dir-encrypt");
+  check((await text(page, "#counter")) === there, "encrypting at " + (await text(page, "#counter")) + ", not " + there);
+  await page.close();
+});
+
 test("decryption says why the transcript pane has no console run, and refuses what the cipher refuses", async () => {
   const key = "0123456789";
   const { F } = tablesOf(native(stdinOf(key, utf8("abcd"))).bytes);
@@ -512,7 +544,7 @@ test("decryption says why the transcript pane has no console run, and refuses wh
     [hexOfBytes(encryptByDefinition(utf8("ab\ncdef"), F)), "The recovered text holds a 0a byte (byte 2), which ends a line at the console, so no console run reads it as one line.", utf8("ab\ncdef")],
     [hexOfBytes(encryptByDefinition(utf8("abcd\r"), F)), "The recovered text ends in a 0d byte, which the console drops before the newline, so no console run reads it as it is.", utf8("abcd\r")],
     ["616263", "Not decrypted: this method for 4 or more characters only (the ciphertext has 3 bytes).", null],
-    ["61".repeat(81), "Not decrypted: The ciphertext is 81 bytes long; the console encrypts at most 80, so the page decrypts at most 80. (the ciphertext has 81 bytes).", null],
+    ["61".repeat(81), "Not decrypted: the console encrypts at most 80 bytes, so the page decrypts at most 80 (the ciphertext has 81 bytes).", null],
   ];
   for (const [cipher, words, recovered] of cases) {
     const page = await openPage("#key=" + key + "&cipher=" + cipher);
@@ -520,7 +552,7 @@ test("decryption says why the transcript pane has no console run, and refuses wh
     check(said.includes(words), cipher + ": " + JSON.stringify(said));
     check((await text(page, "#transcript")) === "(no console run of this text)", cipher + ": the pane has no run");
     if (recovered) {
-      check((await text(page, "#direction-said")) === "No console run: " + words, await text(page, "#direction-said"));
+      check((await text(page, "#direction-said")) === "No console run: " + words[0].toLowerCase() + words.slice(1), await text(page, "#direction-said"));
       await atStage(page, page.url(), 10);
       check(JSON.stringify(await stageBytes(page)) === JSON.stringify(recovered), cipher + ": the recovered text is the definition's");
     }

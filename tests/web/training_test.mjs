@@ -173,6 +173,21 @@ test("an answer is one hex digit, checked against the question's answer", () => 
   assert.match(q.why, new RegExp("mod 16 = " + right + "\\.$"));
 });
 
+test("an inverse pass's sum question works the difference out as the definition does, with a true minus sign", () => {
+  const t = decrypting.trace;
+  let negative = 0;
+  for (const place of training.placesFor(t, "sum")) {
+    if (t.stages[place.stage].kind !== "inverse") continue;
+    const st = unsubstitution(rotateLeft(ringOf(t.stages[place.stage - 1].bytes)), t.backward)[place.k];
+    const difference = t.backward[st.y] - st.right;
+    const q = training.questionAt(t, "sum", place);
+    assert.ok(q.why.includes(" = " + String(Math.abs(difference)).replace(/^/, difference < 0 ? "−" : "") + ", mod 16 = "), q.why);
+    assert.ok(!q.why.includes("-"), q.why);
+    if (difference < 0) ++negative;
+  }
+  assert.ok(negative > 0, "the run has a difference below 0 to show");
+});
+
 test("questions drawn at random keep to the kinds chosen, and a refused run has draws only", () => {
   let seed = 7;
   const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
@@ -191,6 +206,26 @@ test("questions drawn at random keep to the kinds chosen, and a refused run has 
   assert.equal(refused.refused, true);
   assert.equal(training.pickQuestion(refused, ["sum", "entry", "stream", "turn"], random), null);
   assert.equal(training.pickQuestion(refused, training.KIND_NAMES, random).kind, "draw");
+});
+
+test("questions drawn at random ask every place once before any comes back", () => {
+  let seed = 11;
+  const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const { trace } = encrypting[0];
+  const kinds = ["draw", "stream"];
+  const all = kinds.flatMap((kind) => training.placesFor(trace, kind).map((p) => kind + ":" + JSON.stringify(p)));
+  const answered = new Set();
+  const keyOf = (kind, place) => kind + ":" + JSON.stringify(place);
+  for (let i = 0; i < all.length; ++i) {
+    const q = training.pickQuestion(trace, kinds, random, (kind, place) => answered.has(keyOf(kind, place)));
+    const key = keyOf(q.kind, q.place);
+    assert.ok(!answered.has(key), "asked again before every place was asked: " + key);
+    answered.add(key);
+  }
+  assert.equal(answered.size, all.length);
+  // Every place answered, one comes back.
+  const again = training.pickQuestion(trace, kinds, random, () => true);
+  assert.ok(all.includes(keyOf(again.kind, again.place)), "a place of the kinds chosen: " + keyOf(again.kind, again.place));
 });
 
 test("the score counts the visit's answers", () => {

@@ -10,6 +10,8 @@ import { $, hex2, hexOf } from "./util.js";
 
 const utf8 = new TextDecoder();
 const bytesText = (list) => utf8.decode(Uint8Array.from(list));
+// A sentence the module writes, continued after a colon.
+const lowerFirst = (s) => s.charAt(0).toLowerCase() + s.slice(1);
 
 function drawDirection(t) {
   const decrypting = state.direction === "decrypt";
@@ -27,7 +29,7 @@ function drawDirection(t) {
     "stages 0 to 5 are the encryption of the recovered text, which gives the ciphertext back.";
   if (t.refused) said.textContent = "No console run: the ciphertext was not decrypted.";
   else if (t.consoleRun) said.textContent = "The console's run of the recovered text, " + lineWords(t.recovered) + ": it encrypts it into the ciphertext typed, " + hexOf(t.ciphertext) + ", and decrypts it back.";
-  else said.textContent = "No console run: " + bytesText(t.noRun);
+  else said.textContent = "No console run: " + lowerFirst(bytesText(t.noRun));
   if (!t.consoleRun) {
     $("transcript").textContent = "(no console run of this text)";
     $("exit-status").textContent = "";
@@ -66,8 +68,9 @@ addView({
       // The ciphertext to start from: the text's encryption as it stands.
       if (to === "decrypt" && state.cipherText === "" && state.trace.stages.length > 5) state.cipherText = Array.from(state.trace.stages[5].bytes, hex2).join(" ");
       state.direction = to;
-      // Decrypting starts at the ciphertext, stage 5; the place stays wished for while the ciphertext is typed.
-      state.wish = { phase: "stage", stage: to === "decrypt" ? 5 : 0, k: null, draw: null };
+      // Decrypting starts at the ciphertext, stage 5, and the place stays wished for while the ciphertext is
+      // typed; back to encrypting, the run stays where it stood, the two timelines being alike.
+      state.wish = to === "decrypt" ? { phase: "stage", stage: 5, k: null, draw: null } : { phase: state.phase, stage: state.stage, k: state.k, draw: state.draw };
       page.recompute(true);
     };
     $("dir-encrypt").addEventListener("change", () => turn("encrypt"));

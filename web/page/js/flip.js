@@ -2,7 +2,7 @@
 // entered and line read, one bit flipped; every view marks what differs.
 import { addView, state } from "./state.js";
 import { bitShare, compute, differing, stageTitle } from "./trace.js";
-import { $, encoder, hex2, hexOf, setHtml } from "./util.js";
+import { $, encoder, hex1, hex2, hexOf, setHtml } from "./util.js";
 
 // The flip's words and table, and state.flipped: the second run, or null
 // when nothing is flipped or the flip cannot be made.
@@ -28,7 +28,15 @@ export function flipRun() {
   state.flipped = { trace: f, keyLine, line };
   said = (what === "key" ? "Bit " + bit + " of the key entered: " + t.keyEntered + " becomes " + keyLine + "."
     : "Bit " + bit + " of the text is bit " + (bit & 7) + " of byte " + (bit >> 3) + ": " + hex2(t.line[bit >> 3]) + " becomes " + hex2(line[bit >> 3]) + ".") +
-    " The flipped run reads the key line " + keyLine + " and the text " + hexOf(line) + ".";
+    " The flipped run reads the key line " + keyLine + " and the text " + hexOf(line) + "." + (what === "key" ? cycleWords(t, f) : "");
+}
+
+// What a flipped key does to the schedule: its key used, and the draws of the cycle that differ.
+function cycleWords(t, f) {
+  const cycle = (r) => "0 " + r.draws.map((d) => hex1(d.chosen)).join(" ");
+  const apart = t.draws.flatMap((d, i) => (d.chosen !== f.draws[i].chosen ? [i + 1] : []));
+  return " Its key used is " + f.keyUsed + " (this run's " + t.keyUsed + "), and its cycle " + cycle(f) + " (this run's " + cycle(t) + ") " +
+    (apart.length ? "differs at " + (apart.length === 1 ? "draw " : "draws ") + apart.join(", ") + " of " + t.draws.length + "." : "is the same.");
 }
 
 function drawFlip() {

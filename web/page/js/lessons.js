@@ -38,7 +38,7 @@ export const LESSONS = [
   },
   {
     name: "key-bit",
-    line: "one bit of the key changes the whole cycle",
+    line: "one bit of the key: the cycle changes a little, the encrypted text a lot",
     values: { key: "0123456789", line: "Nibbles!", stage: "5", flip: "key:0" },
     view: "flip",
   },

@@ -143,7 +143,8 @@ function writeFragment() {
   fragmentDue = true;
   setTimeout(() => {
     fragmentDue = false;
-    const fragment = linkOf(state);
+    // A flip the run could not make (out of range, or a line end) stays in the panel, not in the link.
+    const fragment = linkOf(state.flipped || !state.flip.what ? state : { ...state, flip: { what: "", bit: 0 } });
     if (location.hash !== fragment) history.replaceState(null, "", fragment);
   }, 0);
 }
@@ -227,6 +228,9 @@ function goTo(i, focusStageBar) {
   moveTo(stageStart(state.places, i));
   if (focusStageBar) focusStage();
 }
+
+// The stage a stage move goes to: the draws stand before stage 0, so forward from them is stage 0.
+const stageBy = (delta) => (state.phase === "draw" && delta > 0 ? 0 : state.stage + delta);
 
 function focusStage() {
   const b = document.querySelector('#timeline button[data-stage="' + state.stage + '"]');
@@ -365,8 +369,8 @@ function wire() {
     recompute();
   });
   $("view").addEventListener("change", () => { state.view = $("view").value; redraw(["look"], true); });
-  $("prev").addEventListener("click", () => goTo(state.stage - 1));
-  $("next").addEventListener("click", () => goTo(state.stage + 1));
+  $("prev").addEventListener("click", () => goTo(stageBy(-1)));
+  $("next").addEventListener("click", () => goTo(stageBy(1)));
   $("play").addEventListener("click", play);
   $("step-back").addEventListener("click", () => { stopPlay(); stepBy(-1); });
   $("step-on").addEventListener("click", () => { stopPlay(); stepBy(1); });
@@ -385,7 +389,7 @@ function wire() {
     stopPlay();
     if (e.key === "Home") moveTo(0);
     else if (e.key === "End") moveTo(state.places.length - 1);
-    else goTo(state.stage + to);
+    else goTo(stageBy(to));
     focusStage();
   });
   // The draws are one tab stop: the arrows step through them, and the run stands on the draw.
@@ -412,9 +416,11 @@ function wire() {
   });
   document.addEventListener("keydown", (e) => {
     const tag = e.target && e.target.tagName;
-    if (tag === "INPUT" || tag === "SELECT" || tag === "TEXTAREA" || e.altKey || e.ctrlKey || e.metaKey) return;
-    if (e.key === "ArrowLeft") { stopPlay(); goTo(state.stage - 1); e.preventDefault(); }
-    else if (e.key === "ArrowRight") { stopPlay(); goTo(state.stage + 1); e.preventDefault(); }
+    // A checkbox has no keys of its own but Space: the run's keys work there too.
+    const field = (tag === "INPUT" && e.target.type !== "checkbox") || tag === "SELECT" || tag === "TEXTAREA";
+    if (field || e.altKey || e.ctrlKey || e.metaKey) return;
+    if (e.key === "ArrowLeft") { stopPlay(); goTo(stageBy(-1)); e.preventDefault(); }
+    else if (e.key === "ArrowRight") { stopPlay(); goTo(stageBy(1)); e.preventDefault(); }
     else if (e.key === ",") { stopPlay(); stepBy(-1); e.preventDefault(); }
     else if (e.key === ".") { stopPlay(); stepBy(1); e.preventDefault(); }
     else if (e.key === "Home") { stopPlay(); moveTo(0); e.preventDefault(); }

@@ -16,6 +16,11 @@ function next(places, i, t) {
   return " Next: draw " + (p.draw + 1) + ".";
 }
 
+// What a stage's step says after naming the stage: whether the run ends there, and what comes next.
+export function afterStage(t, places, i) {
+  return (i === places.length - 1 ? " The run's last step." : "") + next(places, i, t);
+}
+
 export function placeWords(t, places, i) {
   const p = places[i];
   if (!p) return "";
@@ -25,15 +30,14 @@ export function placeWords(t, places, i) {
     const from = p.draw === 0 ? 0 : t.draws[p.draw - 1].chosen;
     const what = d.digit < 14 ? "digit " + d.digit + " of the key used is " + hex1(t.remainder[d.digit]) + ", so it takes candidate " + d.pick + " of the " + d.poolSize + " left"
       : "one candidate is left, and it is taken";
+    // A refused line ends the run after the schedule: its last step says so.
+    const refused = i === places.length - 1 && !t.stages.length ? " The run's last step: the console refused the line, so no stage follows." : "";
     return "Draw " + (p.draw + 1) + " of " + n + " of the cycle: " + what + ": after " + hex1(from) + " comes " + hex1(d.chosen) + "." +
-      (p.draw === n - 1 ? " The cycle is closed: after " + hex1(d.chosen) + " comes 0 again." : "") + next(places, i, t);
+      (p.draw === n - 1 ? " The cycle is closed: after " + hex1(d.chosen) + " comes 0 again." : "") + refused + next(places, i, t);
   }
   const s = t.stages[p.stage];
   const m = s.ring.length;
-  if (p.phase === "stage") {
-    const end = i === places.length - 1 ? " The run's last step." : "";
-    return "Stage " + p.stage + " of " + (t.stages.length - 1) + ": " + stageTitle(s) + "." + end + next(places, i, t);
-  }
+  if (p.phase === "stage") return "Stage " + p.stage + " of " + (t.stages.length - 1) + ": " + stageTitle(s) + "." + afterStage(t, places, i);
   if (p.phase === "turn") {
     return s.kind === "pass"
       ? "Pass " + s.pass + " is done at every position; now the whole ring turns right by 2 bits, and the text is stage " + p.stage + "." + next(places, i, t)
@@ -62,6 +66,9 @@ function drawPlace() {
   $("counter").textContent = counter;
   scrub.setAttribute("aria-valuetext", counter);
   $("place-said").textContent = placeWords(t, state.places, state.at);
+  // At the run's ends a step has nowhere to go, and says so the way the stage buttons do.
+  $("step-back").setAttribute("aria-disabled", String(state.at <= 0));
+  $("step-on").setAttribute("aria-disabled", String(state.at >= total - 1));
 }
 
 addView({ name: "place", draw: drawPlace });

@@ -3,7 +3,9 @@
 // the encryption stage it gives back.
 import { CELLS, CellGrid, box, label, labelStyle } from "./cellgrid.js";
 import { markName } from "./marks.js";
+import { afterStage, placeWords } from "./place.js";
 import { addView, state } from "./state.js";
+import { counterText } from "./timeline.js";
 import { bitShare, differing, stageLabel, stageTitle } from "./trace.js";
 import { $, bin, count, esc, hex1, hex2, patchList, sayWhenSettled, setAttr, setHtml, setText } from "./util.js";
 
@@ -284,14 +286,29 @@ export function ringShows(s, i) {
   return "stage " + i + ", " + stageTitle(s).replace(/^(en|de)cryption: /, "the text ");
 }
 
-// What the live region says about the stage shown; while playing it waits for the pause.
+// The step's own sentence, spoken: while the draw asked waits, without the value it draws.
+function stepSaid(t) {
+  const q = state.asking;
+  if (q && q.kind === "draw") return " Draw " + (q.place.draw + 1) + " of " + t.draws.length + " of the cycle: Predict asks the value it draws.";
+  // A stage's step is the stage just said: only what follows it is new.
+  if (state.phase === "stage") return afterStage(t, state.places, state.at);
+  return " " + placeWords(t, state.places, state.at);
+}
+
+// What the live region says about the place shown, the step's counter and
+// sentence after the stage (none during the cycle's draws, which come before
+// every stage); while playing it waits for the pause.
 export function announceStage(now) {
   const t = state.trace;
   if (!t.stages.length) return;
   const s = t.stages[state.stage];
   const differs = differing(t, state.flipped && state.flipped.trace, state.stage);
-  sayWhenSettled("announce", "Stage " + state.stage + " of " + (t.stages.length - 1) + ": " + stageTitle(s) + "; " + s.changed.length + " of " + s.ring.length + " nibbles changed" +
-    (differs ? "; " + differs.size + " differ in the flipped run" : "") + "." + (state.k !== null ? " Position " + state.k + " selected." : ""), now);
+  const stage = state.phase === "draw" ? "" : "Stage " + state.stage + " of " + (t.stages.length - 1) + ": " + stageTitle(s) + "; " + s.changed.length + " of " + s.ring.length + " nibbles changed" +
+    (differs ? "; " + differs.size + " differ in the flipped run" : "") + "." + (state.k !== null && state.phase !== "position" ? " Position " + state.k + " selected." : "") + " ";
+  const step = state.at >= 0 ? "S" + counterText(state.at, state.places.length).slice(1) + "." + stepSaid(t) : "";
+  // The counter and the step's sentence stand on screen just above: the region shows the stage, and speaks both.
+  if (stage) sayWhenSettled("announce", stage.trim(), now, " " + step);
+  else sayWhenSettled("announce", "", now, step);
 }
 
 let drawnStage = -1;
@@ -318,7 +335,8 @@ function drawStage(changes) {
   drawnStage = i;
   // The same paragraph after an edit (the stage's length or kind alike) is left as it was.
   if (newStage) setHtml($("stage-text"), stageParagraph(t, i));
-  if (!state.playing) announceStage(changes.settled);
+  // Said once every view is drawn, Predict's question among them, which the sentence must not give away.
+  if (!state.playing) queueMicrotask(() => announceStage(changes.settled));
   $("stages").classList.toggle("predicting", predicting(s));
   drawBytes(s, differs);
   drawRing(s, new Set(s.changed), differs);

@@ -67,7 +67,8 @@ function sumQuestion(trace, place, st, m) {
     table: "B",
     answer: (b - st.right + 16) % 16,
     hint: "Find B[y] in the backward table, take r from it, and add 16 if the difference is below 0.",
-    why: "B[" + hex1(st.input) + "] = " + hex1(b) + "; " + hex1(b) + " − " + hex1(st.right) + " = " + (b - st.right) + ", mod 16 = " + hex1((b - st.right + 16) % 16) + ".",
+    // The difference in decimal, with a true minus sign, before it is taken mod 16.
+    why: "B[" + hex1(st.input) + "] = " + hex1(b) + "; " + hex1(b) + " − " + hex1(st.right) + " = " + String(b - st.right).replace("-", "−") + ", mod 16 = " + hex1((b - st.right + 16) % 16) + ".",
   };
 }
 
@@ -180,12 +181,13 @@ export function questionAt(trace, kind, place) {
 }
 
 // A question of one of the kinds at a place drawn at random (random() gives
-// a number in [0, 1)), or null when none of the kinds fits this run.
-export function pickQuestion(trace, kinds, random) {
-  const fitting = kinds.filter((kind) => placesFor(trace, kind).length > 0);
+// a number in [0, 1)), or null when none of the kinds fits this run. Places
+// answered(kind, place) names are left out while any other is left.
+export function pickQuestion(trace, kinds, random, answered = () => false) {
+  const fitting = kinds.map((kind) => [kind, placesFor(trace, kind)]).filter(([, places]) => places.length > 0);
   if (!fitting.length) return null;
-  const kind = fitting[Math.floor(random() * fitting.length)];
-  const places = placesFor(trace, kind);
+  const open = fitting.map(([kind, places]) => [kind, places.filter((p) => !answered(kind, p))]).filter(([, places]) => places.length > 0);
+  const [kind, places] = (open.length ? open : fitting)[Math.floor(random() * (open.length ? open : fitting).length)];
   return questionAt(trace, kind, places[Math.floor(random() * places.length)]);
 }
 

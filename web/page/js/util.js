@@ -35,10 +35,16 @@ export function svgEl(tag, attrs, text) {
 // Live regions speak only once the input has settled, not at every keystroke.
 const SETTLE_MS = 600;
 const settleTimers = {};
-export function sayWhenSettled(id, text, now) {
+// heard: words for the ear alone, after the shown ones, where the screen already shows them elsewhere.
+export function sayWhenSettled(id, text, now, heard = "") {
   clearTimeout(settleTimers[id]);
-  if (now) { $(id).textContent = text; return; }
-  settleTimers[id] = setTimeout(() => { $(id).textContent = text; }, SETTLE_MS);
+  const say = () => {
+    const box = $(id);
+    box.textContent = text;
+    if (heard) box.appendChild(el("span", { class: "sr" }, heard));
+  };
+  if (now) { say(); return; }
+  settleTimers[id] = setTimeout(say, SETTLE_MS);
 }
 
 // Brings box's children up to n, each made from the HTML make(i) returns (all
