@@ -464,7 +464,7 @@ TEST(WebModule, DecryptionSaysWhyThereIsNoConsoleRun) {
         {"xyz", "abcdef", "", "another line than the recovered text"},
         {"", "abcdef", "", "another line than the recovered text"},
         {"0123456789", "", "abc", " this method for 4 or more characters only \n"},
-        {"0123456789", "", std::string(81, 'q'), "The ciphertext is 81 bytes long"},
+        {"0123456789", "", std::string(81, 'q'), "the console encrypts at most 80 bytes"},
     };
     for (const decrypt_case& c : cases) {
         SCOPED_TRACE(std::string("key line ") + c.key + ", " +
