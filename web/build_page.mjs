@@ -13,7 +13,7 @@ import zlib from "node:zlib";
 // module it imports from. A new module is one more name here.
 export const MODULES = [
   "util.js", "bytes.js", "state.js", "trace.js", "timeline.js", "lessons.js", "marks.js", "link.js", "training.js",
-  "lessonlist.js", "direction.js", "inputs.js", "schedule.js", "place.js", "stage.js", "predict.js", "cellgrid.js", "walk.js", "rotation.js", "stream.js", "textring.js",
+  "lessonlist.js", "direction.js", "inputs.js", "schedule.js", "place.js", "cellgrid.js", "stage.js", "predict.js", "walk.js", "rotation.js", "stream.js", "textring.js",
   "flip.js", "transcript.js", "directionview.js", "print.js", "worksheet.js", "search.js",
   "main.js",
 ];

@@ -10,7 +10,7 @@ import os from "node:os";
 import path from "node:path";
 import { ringOf, rotateLeft, rotateRight, streamOf, substitution, unsubstitution } from "./definition.mjs";
 import { CELLS, gridLayout } from "../../web/page/js/cellgrid.js";
-import { COLOURS, cellGrid, nibbleCells, pairRegions, rotationName, rotationPairs, unlikePair } from "./cells.mjs";
+import { COLOURS, byteCells, byteNames, cellGrid, nibbleCells, pairRegions, ringCells, ringNames, rotationName, rotationPairs, unlikePair } from "./cells.mjs";
 import { ringGeometry } from "../../web/page/js/textring.js";
 import { Failure, check, launchBrowser, runTests } from "./harness.mjs";
 import {
@@ -110,9 +110,10 @@ const downloadBytes = (page) => page.evaluate(async () => {
 const exitStatus = (page) => page.$eval("#exit-status", (e) => Number(/Exit status (\d+)/.exec(e.textContent)[1]));
 const messages = (page) => page.$$eval("#messages li", (ls) => ls.map((l) => l.textContent));
 const announce = (page) => page.$eval("#announce", (e) => e.textContent);
-const stageBytes = (page) => page.$$eval("#stage-bytes .b", (s) => s.map((x) => parseInt(x.textContent, 16)));
-const ringValues = (page) => page.$$eval("#ring button", (b) => b.map((x) => parseInt(x.textContent, 16)));
-const changedMarks = (page) => page.$$eval("#ring .cell", (c) => c.flatMap((x, k) => (x.classList.contains("changed") ? [k] : [])));
+// The stage's bytes and ring as a screen reader hears them, in order of position.
+const stageBytes = async (page) => (await byteNames(page)).map((b, i) => (b.i === i ? parseInt(b.shown, 16) : NaN));
+const ringValues = async (page) => (await ringNames(page)).map((c, k) => (c.k === k ? parseInt(c.shown, 16) : NaN));
+const changedMarks = async (page) => (await ringNames(page)).flatMap((c, k) => (c.changed ? [k] : []));
 const currentStage = (page) => page.$eval('#timeline button[aria-current="step"]', (b) => Number(b.dataset.stage));
 
 // ---- the tests ----------------------------------------------------------------
@@ -324,6 +325,13 @@ test("the marked nibbles are exactly those that differ from the stage before", a
     const marked = await changedMarks(page);
     const differ = before === null ? [] : ring.flatMap((v, k) => (v !== before[k] ? [k] : []));
     check(JSON.stringify(marked) === JSON.stringify(differ), "stage " + i + ": marked " + marked + " but differ " + differ);
+    // As drawn: a changed nibble filled yellow under a triangle, the others plain; two cells alike exactly when their values and marks are.
+    await show(page, "#ring");
+    const drawn = await ringCells(await cellGrid(page, "#ring canvas", "ring", ring.length));
+    const looks = drawn.flatMap((c, k) => (c.fill === (differ.includes(k) ? COLOURS.changed : COLOURS.white) && (c.triangle > 0) === differ.includes(k) ? [] : [k + ": " + c.fill + " " + c.triangle]));
+    check(looks.length === 0, "stage " + i + ": drawn unlike their marks: " + looks.join(", "));
+    const pair = unlikePair(drawn, ring.map((v, k) => v + (differ.includes(k) ? " changed" : "")));
+    check(pair === null, "stage " + i + ": positions " + pair + " drawn " + (pair && drawn[pair[0]].value === drawn[pair[1]].value ? "alike" : "apart") + " against their values " + (pair && pair.map((k) => ring[k])));
     before = ring;
   }
   await page.close();
@@ -509,7 +517,7 @@ test("no view stays stale: an edit at the top redraws the views below the fold b
   await page.close();
 });
 
-test("an edit redraws in place: the stage bar, the flip table, the ring, the stage's words and the inputs for print keep their nodes, and the rotation's and the stream's words are each item's name", async () => {
+test("an edit redraws in place: the stage bar, the flip table, the ring, the stage's words and the inputs for print keep their nodes, and the rotation's, the stream's and the bytes' words are each item's name, the ring's each button's", async () => {
   const key = "0123456789";
   const long = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
   const edited = utf8(long.slice(0, -1) + "!");
@@ -544,6 +552,17 @@ test("an edit redraws in place: the stage bar, the flip table, the ring, the sta
   const pairs = (v) => bits(v).slice(0, 2) + " " + bits(v).slice(2);
   const from = ringOf(mine[7]), to = rotateLeft(from), m = from.length;
   const names = async (selector) => ((await page.accessibility.snapshot({ root: await page.$(selector), interestingOnly: false })).children || []).map((c) => c.name);
+  // What a screen reader hears of the stage's bytes and ring: each byte's item and each nibble's button by name, the edited run's dump.
+  const hex2 = (v) => v.toString(16).padStart(2, "0");
+  const heardBytes = await names("#stage-bytes .cell-names");
+  const wantBytes = mine[8].map((v, i) => "byte " + i + ": " + hex2(v) + (v !== theirs[8][i] ? ", differs in the flipped run" : ""));
+  check(JSON.stringify(heardBytes) === JSON.stringify(wantBytes), "the stage's bytes heard: " + heardBytes.slice(0, 3).join(" | ") + "; expected " + wantBytes.slice(0, 3).join(" | "));
+  const tree = await page.accessibility.snapshot({ root: await page.$("#ring"), interestingOnly: false });
+  const buttons = [];
+  (function walk(n) { if (n.role === "button") buttons.push(n.name); for (const c of n.children || []) walk(c); })(tree);
+  const r8 = ringOf(mine[8]), r8f = ringOf(theirs[8]), r7 = ringOf(mine[7]);
+  const wantRing = r8.map((v, k) => v.toString(16) + ", position " + k + (v !== r7[k] ? ", changed" : "") + (v !== r8f[k] ? ", differs in the flipped run" : ""));
+  check(JSON.stringify(buttons) === JSON.stringify(wantRing), "the ring's buttons heard: " + buttons.slice(0, 3).join(" | ") + "; expected " + wantRing.slice(0, 3).join(" | "));
   const said = await names("#rotation .rotrow");
   check(said.length === m, "the rotation's list holds " + said.length + " named items");
   for (const k of [0, 1, 77, m - 1]) {
@@ -795,14 +814,21 @@ test("a link opens the same view", async () => {
   for (let i = 0; i < 4; ++i) await click(page, "#next");
   const url = (await urlOf(page));
   check(url.endsWith("#key=0x9f3C5a0E17&line=Gr%C3%BC%C3%9Fe%2C%20ring!%20%E2%98%BA&step=" + stepOf(36, { phase: "stage", stage: 4 }) + "&view=bin"), "fragment: " + url);
-  const view = await page.$$eval("#stage-bytes .b", (s) => s.map((x) => x.textContent).join(" "));
+  const shownOf = async (p) => (await byteNames(p)).map((b) => b.shown).join(" ");
+  const view = await shownOf(page);
+  const drawing = async (p) => (await show(p, "#stage-bytes"), (await byteCells(await cellGrid(p, "#stage-bytes canvas", "bytesBin", 18))).map((c) => c.value));
+  const drawn = await drawing(page);
   const again = await openPage(url.slice(url.indexOf("#")));
   check((await again.$eval("#key", (e) => e.value)) === "0x9f3C5a0E17", "key field");
   check((await again.$eval("#line", (e) => e.value)) === "Grüße, ring! ☺", "line field");
   check((await currentStage(again)) === 4, "stage");
-  check((await again.$$eval("#stage-bytes .b", (s) => s.map((x) => x.textContent).join(" "))) === view, "binary view of the same bytes");
-  // Each byte as its high and its low nibble, apart, so that nibbles never run together.
+  check((await shownOf(again)) === view, "binary view of the same bytes");
+  check(JSON.stringify(await drawing(again)) === JSON.stringify(drawn), "the bytes drawn as the page stepped there drew them");
+  // Each byte as its high and its low nibble, apart, so that nibbles never run together; the console's stage 4.
   check(/^[01]{4}\u2009[01]{4}( [01]{4}\u2009[01]{4})*$/.test(view), "binary view: " + view.slice(0, 40));
+  const bits = (b) => b.toString(2).padStart(8, "0");
+  const want = dumpsOf(native(stdinOf("0x9f3C5a0E17", utf8("Grüße, ring! ☺"))).bytes)[4].map((b) => bits(b).slice(0, 4) + "\u2009" + bits(b).slice(4)).join(" ");
+  check(view === want, "binary view, the console's dump after pass 2: " + view.slice(0, 40) + ", expected " + want.slice(0, 40));
   await again.close();
   // Any bytes go in the fragment as hex=.
   await setField(page, "hex", "00 0d 0a ff 41 42");
@@ -932,7 +958,7 @@ test("links with values the page cannot take say so, and the page still draws", 
     { fragment: "#key=0123456789&hex=41zz4243%2044", want: /Not hex digits, left out: z/, key: "0123456789", line: [0x41, 0x42, 0x43, 0x44] },
     { fragment: "#key=0123456789&line=ab%E0%A4cd", want: /line= has a broken percent-encoding \(“ab%E0%A4cd”\): the page takes it as written/, key: "0123456789", line: utf8("ab%E0%A4cd") },
     { fragment: "#key=12%0A34&line=abcdef", want: /key holds a line break: a key line ends there, so the key line is “12” and what followed it \(“⏎34”\) is left out/, key: "12", line: utf8("abcdef") },
-    { fragment: "#key=0123456789&line=abcd&flip=bit7", want: /flip=bit7 is no bit to flip/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&flip=bit7", want: /flip=bit7 is no bit to flip/, key: "0123456789", line: utf8("abcd"), gone: "flip=" },
     // Numbers are decimal digits as the page writes them, nothing that only converts to one.
     { fragment: "#key=0123456789&line=abcd&stage=0x3", want: /stage=0x3 is no stage \(0 to 10\)/, key: "0123456789", line: utf8("abcd") },
     { fragment: "#key=0123456789&line=abcd&stage=1e1", want: /stage=1e1 is no stage \(0 to 10\)/, key: "0123456789", line: utf8("abcd") },
@@ -943,8 +969,8 @@ test("links with values the page cannot take say so, and the page still draws", 
     { fragment: "#key=0123456789&line=abcd&hex=41424344", want: /both line= and hex=: the page takes the bytes of hex= and leaves line= \(“abcd”\) out/, key: "0123456789", line: utf8("ABCD") },
     { fragment: "#key=0123456789&line=wxyz&cipher=" + cipher, want: /both line= and cipher=: the page takes the bytes of cipher= and leaves line= \(“wxyz”\) out/, key: "0123456789", line: utf8("abcd") },
     { fragment: "#key=0123456789&hex=41424344&cipher=" + cipher, want: /both hex= and cipher=: the page takes the bytes of cipher= and leaves hex= \(“41424344”\) out/, key: "0123456789", line: utf8("abcd") },
-    { fragment: "#key=0123456789&line=abcd&flip=text:32", want: /flip=text:32 is out of range: the text has bits 0 to 31: nothing is flipped/, key: "0123456789", line: utf8("abcd") },
-    { fragment: "#key=0123456789&line=abcd&flip=key:40", want: /flip=key:40 is out of range: the key entered has bits 0 to 39/, key: "0123456789", line: utf8("abcd") },
+    { fragment: "#key=0123456789&line=abcd&flip=text:32", want: /flip=text:32 is out of range: the text has bits 0 to 31: nothing is flipped/, key: "0123456789", line: utf8("abcd"), gone: "flip=" },
+    { fragment: "#key=0123456789&line=abcd&flip=key:40", want: /flip=key:40 is out of range: the key entered has bits 0 to 39/, key: "0123456789", line: utf8("abcd"), gone: "flip=" },
     { fragment: "#key=0123456789&line=abcd&nibbel=3", want: /“nibbel=3” is no value the page knows/, key: "0123456789", line: utf8("abcd") },
     // A carriage return before the digits is white space to the key read, as the console reads it.
     { fragment: "#key=%0D12&line=abcdef", want: null, key: "\r12", field: "12", entered: "0000000012", line: utf8("abcdef") },
@@ -955,6 +981,11 @@ test("links with values the page cannot take say so, and the page still draws", 
     check((await page.$eval("#loading", (e) => e.textContent)) === "Ready.", c.fragment + ": the page is ready");
     const m = await messages(page);
     if (c.want) check(m.some((x) => c.want.test(x)), c.fragment + ": messages " + JSON.stringify(m));
+    // A value not taken is not written back into the link either.
+    if (c.gone) {
+      await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
+      check(!(await page.evaluate(() => location.hash)).includes(c.gone), c.fragment + ": the link drops it: " + (await page.evaluate(() => location.hash)));
+    }
     check((await page.$eval("#key", (e) => e.value)) === (c.field || c.key), c.fragment + ": the key field shows the key line run");
     const want = await expectSameAsNative(page, c.key, c.line, c.fragment);
     if (c.entered) {
@@ -1302,26 +1333,106 @@ test("keyboard: one tab stop each for the timeline and the ring, arrows, Home an
   await page.close();
 });
 
+test("the ring's buttons lie over their drawn cells at 320, 390 and 1280 px, pixel ratios 1 and 2 and in projector mode, and a resize, a step or an edit draws the ring and the bytes as a link there does", async () => {
+  const long = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
+  const at = (line, k, more = "") => "#key=0123456789&line=" + encodeURIComponent(line) + "&stage=8&nibble=" + k + "&flip=text:5" + more;
+  // Each button's box against its cell's, from the grid's geometry, in CSS pixels; and the bitmap one device pixel a pixel.
+  const misplaced = async (page, where) => {
+    await show(page, "#ring");
+    const c = await page.$eval("#ring canvas", (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+    const g = await cellGrid(page, "#ring canvas", "ring", 160);
+    check(Math.abs(g.canvasWidth - c.width * g.dpr) <= 1 && Math.abs(g.canvasHeight - c.height * g.dpr) <= 1, where + ": the ring's bitmap is " + g.canvasWidth + "×" + g.canvasHeight + " for " + c.width + "×" + c.height + " CSS px at " + g.dpr);
+    const boxes = await page.$$eval("#ring button", (bs) => bs.map((b) => { const r = b.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; }));
+    check(boxes.length === 160, where + ": " + boxes.length + " buttons");
+    return boxes.flatMap((b, k) => {
+      const r = g.rects[k];
+      const want = [c.left + r.x / g.dpr, c.top + r.y / g.dpr, r.w / g.dpr, r.h / g.dpr];
+      return b.some((v, i) => Math.abs(v - want[i]) > 0.5) ? [k + ": " + b.map((v) => v.toFixed(1)) + " for " + want.map((v) => v.toFixed(1))] : [];
+    });
+  };
+  const digest = async (page, selector, form, n) => {
+    await show(page, selector);
+    const g = await cellGrid(page, selector, form, n);
+    return (await g.read([{ x: 0, y: 0, w: g.canvasWidth, h: g.canvasHeight }]))[0].hash;
+  };
+  const drawings = async (page) => [await digest(page, "#ring canvas", "ring", 160), await digest(page, "#ring canvas.positions", "ring", 160),
+    await digest(page, "#stage-bytes canvas", "bytes", 80), await digest(page, "#stage-bytes canvas.positions", "bytes", 80),
+    // and the buttons' names, presses and tab stops, which a step writes only where it leaves and reaches
+    await page.$$eval("#ring button", (bs) => bs.map((b) => [b.getAttribute("aria-label"), b.getAttribute("aria-pressed"), b.tabIndex].join()).join("|"))];
+  // A page opened at the link, in the same viewport: what the page moved there must draw.
+  const fresh = async (fragment, viewport) => {
+    const p = await browser.newPage();
+    await p.setViewport(viewport);
+    await p.goto(pageUrl + fragment);
+    await whenReady(p);
+    const d = await drawings(p);
+    await p.close();
+    return d;
+  };
+  const page = await openPage(at(long, 100));
+  // Each new viewport a new width, which the page's resize observer sees (a headless ratio alone sends it nothing).
+  for (const [width, dpr] of [[320, 1], [1280, 2], [390, 2], [1280, 1]]) {
+    const viewport = { width, height: 900, deviceScaleFactor: dpr };
+    await page.setViewport(viewport);
+    const off = await misplaced(page, width + " px at " + dpr);
+    check(off.length === 0, width + " px at " + dpr + ": buttons off their cells: " + off.slice(0, 3).join("; "));
+    // Each cell's position drawn under it, on the canvas above the cells: no two cells' positions alike.
+    const g = await cellGrid(page, "#ring canvas.positions", "ring", 160);
+    const bh = Math.round(1.35 * g.u);
+    const under = (await g.read(g.rects.map((r) => ({ x: r.x, y: r.y + bh + g.one * 3, w: r.w, h: r.h - bh - 3 * g.one })))).map((c) => ({ value: c.hash }));
+    const pair = unlikePair(under, g.rects.map((_, k) => k));
+    check(pair === null, width + " px at " + dpr + ": positions " + pair + " drawn alike");
+    check(JSON.stringify(await drawings(page)) === JSON.stringify(await fresh(at(long, 100), viewport)), width + " px at " + dpr + ": the ring and the bytes drawn after the resize as the link draws them");
+  }
+  // A step by the ring's arrow, then an edit, each against the link that opens there.
+  const viewport = { width: 1280, height: 900, deviceScaleFactor: 1 };
+  await page.setViewport(viewport);
+  await page.focus('#ring button[data-k="100"]');
+  await page.keyboard.press("ArrowLeft");
+  check(JSON.stringify(await drawings(page)) === JSON.stringify(await fresh(at(long, 99), viewport)), "a step from 100 to 99 draws and names the ring as the link to 99 does");
+  const edited = long.slice(0, -1) + "!";
+  await setField(page, "line", edited);
+  check(JSON.stringify(await drawings(page)) === JSON.stringify(await fresh(at(edited, 99), viewport)), "an edit of the last character draws the ring and the bytes and names the ring as the edited line's link does");
+  await page.close();
+  // The projector's larger type: larger cells, the buttons still over them.
+  const big = await openPage(at(long, 100, "&projector=1"));
+  await big.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
+  const off = await misplaced(big, "projector");
+  check(off.length === 0, "projector mode: buttons off their cells: " + off.slice(0, 3).join("; "));
+  const g = await cellGrid(big, "#ring canvas", "ring", 160);
+  check(g.u > 16, "projector mode draws the cells in its larger type: a rem of " + g.u + " px");
+  await big.close();
+});
+
 test("focus and selection look different, and changed or differing nibbles carry a mark besides colour", async () => {
-  const page = await openPage("#key=0123456789&line=abcdefgh&stage=2&nibble=3&flip=text:0");
+  // At stage 1 the flip of the last bit differs at the last position alone, and the pass changed most of the others.
+  const page = await openPage("#key=0123456789&line=abcdefgh&stage=1&nibble=3&flip=text:63");
   await page.focus('#ring button[data-k="3"]');
   await page.keyboard.press("ArrowRight");
   await page.keyboard.press("ArrowLeft"); // position 3 selected and focused, now move focus alone
   await page.evaluate(() => document.querySelector('#ring button[data-k="5"]').focus());
   const look = await page.evaluate(() => {
-    const style = (sel, pseudo) => getComputedStyle(document.querySelector(sel), pseudo);
-    const sel = style('#ring button[data-k="3"]');
-    const foc = style('#ring button[data-k="5"]');
-    return { selBg: sel.backgroundColor, selOutline: sel.outlineStyle, focBg: foc.backgroundColor, focOutline: foc.outlineStyle, focSelected: document.querySelector('#ring button[data-k="5"]').getAttribute("aria-pressed"),
-      changedMark: style("#ring .cell.changed", "::before").content, changedBorder: style("#ring .cell.changed button").borderTopWidth,
-      differsMark: style("#ring .cell.differs", "::after").content, differsBorder: style("#ring .cell.differs button").borderTopStyle };
+    const style = (sel) => getComputedStyle(document.querySelector(sel));
+    return { selOutline: style('#ring button[data-k="3"]').outlineStyle, focOutline: style('#ring button[data-k="5"]').outlineStyle,
+      focSelected: document.querySelector('#ring button[data-k="5"]').getAttribute("aria-pressed") };
   });
   check(look.focSelected === "false", "focus alone does not select");
   check(look.focOutline !== "none" && look.selOutline === "none", "the focus has an outline, the selection none: " + JSON.stringify(look));
-  check(look.selBg !== look.focBg, "the selection is filled, the focus is not: " + look.selBg + " / " + look.focBg);
-  check(look.changedMark === '"▲"' && parseFloat(look.changedBorder) >= 2, "a changed nibble has a triangle and a heavy border: " + look.changedMark + " " + look.changedBorder);
-  check(look.differsMark === '"≠"' && look.differsBorder === "dashed", "a differing nibble has ≠ and a dashed border: " + look.differsMark + " " + look.differsBorder);
-  check(/^\w+, position \d+, changed/.test(await page.$eval("#ring .cell.changed button", (b) => b.getAttribute("aria-label"))), "a changed nibble says so by name");
+  // As drawn, at the places the grid's geometry gives: the selection filled with a bar under it, the focus not;
+  // a changed nibble a triangle and a heavy dark border, a differing one ≠ and a dashed border.
+  const names = await ringNames(page);
+  await show(page, "#ring");
+  const drawn = await ringCells(await cellGrid(page, "#ring canvas", "ring", names.length));
+  check(drawn[3].fill === COLOURS.accent && drawn[3].bar === COLOURS.ink, "the selection is filled, with a bar under it: " + JSON.stringify(drawn[3]));
+  check(drawn[5].fill !== COLOURS.accent && drawn[5].bar !== COLOURS.ink, "the focus alone is not filled: " + JSON.stringify(drawn[5]));
+  const changed = names.filter((c) => c.changed && !c.differs && !c.pressed).map((c) => c.k);
+  const differs = names.filter((c) => c.differs && !c.pressed).map((c) => c.k);
+  check(changed.length > 0 && differs.length > 0, "the stage has changed and differing nibbles: " + changed + " / " + differs);
+  for (const k of changed) check(drawn[k].triangle > 0 && drawn[k].corner === COLOURS.ink && drawn[k].unequal === 0, "changed nibble " + k + " drawn with a triangle and a dark border: " + JSON.stringify(drawn[k]));
+  for (const k of differs) check(drawn[k].unequal > 0 && drawn[k].dashed > 0.2 && drawn[k].dashed < 0.8, "differing nibble " + k + " drawn with ≠ and a dashed border: " + JSON.stringify(drawn[k]));
+  for (const c of names.filter((c) => !c.changed && !c.differs)) check(drawn[c.k].triangle === 0 && drawn[c.k].unequal === 0, "unmarked nibble " + c.k + " drawn without a mark");
+  const triangles = drawn.flatMap((c, k) => (c.triangle > 0 ? [k] : []));
+  check(triangles.join() === names.filter((c) => c.changed).map((c) => c.k).join(), "the nibbles drawn with a triangle are those whose names say changed: " + triangles);
   await page.close();
 });
 
@@ -1342,7 +1453,7 @@ test("each step is announced with its counter and the step's sentence, at a draw
 });
 
 // The cycle's draws stand before stage 0: a stage move forward from them goes to stage 0, and the steps say where the run ends.
-test("from a draw the next stage is stage 0, and the step buttons are marked at the run's ends", async () => {
+test("from a draw the next stage is stage 0, the step buttons are marked at the run's ends, and Home and End work from a checkbox", async () => {
   const m = 16, last = placesOf(m).length;
   const cases = [
     ["click Next stage at a draw", 5, (page) => click(page, "#next"), stepOf(m, { phase: "stage", stage: 0 })],
@@ -1350,6 +1461,8 @@ test("from a draw the next stage is stage 0, and the step buttons are marked at 
     ["→ on stage 0", stepOf(m, { phase: "stage", stage: 0 }), (page) => page.keyboard.press("ArrowRight"), stepOf(m, { phase: "stage", stage: 1 })],
     ["Step at the last step", last, (page) => click(page, "#step-on"), last],
     ["Step back at the first", 1, (page) => click(page, "#step-back"), 1],
+    ["End with the Predict box focused", 40, async (page) => { await page.focus("#predict"); await page.keyboard.press("End"); }, last],
+    ["Home with the projector box focused", 40, async (page) => { await page.focus("#projector"); await page.keyboard.press("Home"); }, 1],
   ];
   for (const [what, from, act, to] of cases) {
     const page = await openPage("#key=0123456789&line=Nibbles!&step=" + from);
@@ -1360,6 +1473,15 @@ test("from a draw the next stage is stage 0, and the step buttons are marked at 
     check(JSON.stringify(marked) === JSON.stringify([String(to === 1), String(to === last)]), what + ": the steps marked disabled " + marked);
     await page.close();
   }
+});
+
+test("a refused line's last step, the cycle's last draw, says the run ends there", async () => {
+  check(native(stdinOf("0123456789", utf8("abc"))).status === 1, "the console refuses a 3-byte line");
+  const page = await openPage("#key=0123456789&line=abc&step=15");
+  const said = await page.$eval("#place-said", (e) => e.textContent);
+  check(/^Draw 15 of 15 of the cycle: .* The run's last step: the console refused the line, so no stage follows\.$/.test(said), said);
+  check((await page.$eval("#counter", (e) => e.textContent)) === "step 15 of 15", "the draws are the whole run");
+  await page.close();
 });
 
 test("live regions speak once the input has settled, not at every keystroke", async () => {
@@ -1444,9 +1566,20 @@ test("a flipped bit: every stage marks the nibbles that differ and the share of 
     }
     // The ring of the stage shown marks the same nibbles.
     await click(page, '#timeline button[data-stage="3"]');
-    const marked = await page.$$eval("#ring .cell", (cs) => cs.flatMap((c, k) => (c.classList.contains("differs") ? [k] : [])));
+    const marked = (await ringNames(page)).flatMap((c, k) => (c.differs ? [k] : []));
     const a = ringOf(mine[3]), b = ringOf(theirs[3]);
-    check(marked.join() === a.flatMap((v, k) => (v !== b[k] ? [k] : [])).join(), label + ": the ring at stage 3 marks " + marked.join());
+    const want = a.flatMap((v, k) => (v !== b[k] ? [k] : [])).join();
+    check(marked.join() === want, label + ": the ring at stage 3 names " + marked.join() + " differing, expected " + want);
+    await show(page, "#ring");
+    const drawn = (await ringCells(await cellGrid(page, "#ring canvas", "ring", a.length))).flatMap((c, k) => (c.unequal > 0 ? [k] : []));
+    check(drawn.join() === want, label + ": the ring at stage 3 draws ≠ at " + drawn.join() + ", expected " + want);
+    // The bytes mark each byte that holds a differing nibble, by name and by a dashed border.
+    const wantBytes = mine[3].flatMap((x, j) => (x !== theirs[3][j] ? [j] : [])).join();
+    const named = (await byteNames(page)).flatMap((e) => (e.differs ? [e.i] : [])).join();
+    check(named === wantBytes, label + ": the bytes at stage 3 name " + named + " differing, expected " + wantBytes);
+    await show(page, "#stage-bytes");
+    const dashed = (await byteCells(await cellGrid(page, "#stage-bytes canvas", "bytes", mine[3].length))).flatMap((c, j) => (c.inked > 0.2 && c.inked < 0.8 ? [j] : [])).join();
+    check(dashed === wantBytes, label + ": the bytes at stage 3 drawn dashed at " + dashed + ", expected " + wantBytes);
   }
   // A flip that would make a line end is refused in words.
   await enter(page, "0123456789", [0x41, 0x42, 0x43, 0x44, 0x0b, 0x46], true);

@@ -4,7 +4,10 @@
 // digest that two equal drawings share.
 import { CELLS, gridLayout } from "../../web/page/js/cellgrid.js";
 
-export const COLOURS = { seam: "a31515", cross: "ffd24d", accent: "0b5cad", ink: "1b1f24", line: "c9d0d8", done: "e6efe3", white: "ffffff", left: "2d6b22", right: "7a4b00", stream: "f7f1ff" };
+export const COLOURS = { seam: "a31515", cross: "ffd24d", accent: "0b5cad", ink: "1b1f24", line: "c9d0d8", done: "e6efe3", white: "ffffff", left: "2d6b22", right: "7a4b00", stream: "f7f1ff",
+  differsInk: "7a0c2e", border: "8a939d" };
+// The stage's ring marks a changed nibble with the rotation's crossing yellow.
+COLOURS.changed = COLOURS.cross;
 
 // Runs in the page: for each region {x, y, w, h} of the canvas, its digest, the count of pixels of
 // each colour asked and the sum of their x, and the colour of its first pixel; with click, read
@@ -40,6 +43,8 @@ export async function cellGrid(page, selector, form, n) {
     canvasHeight: m.height,
     u: m.rem * m.dpr,
     one: Math.max(1, Math.round(m.dpr)),
+    form: CELLS[form],
+    dpr: m.dpr,
     rects: Array.from({ length: n }, (_, k) => g.cell(k)),
     read: (regions) => page.$eval(selector, readRegions, regions, colours),
     // The same read, the given frames after a click on the element at click: a drawing in motion.
@@ -102,3 +107,49 @@ export function rotationName(name) {
   const m = /^Position (\d+): ([01]{2}) ([01]{2}) becomes ([01]{2}) ([01]{2}); /.exec(name);
   return m ? { k: Number(m[1]), before: parseInt(m[2] + m[3], 2), after: parseInt(m[4] + m[5], 2), afterBits: m[4] + m[5] } : null;
 }
+
+// The stage's ring as drawn, a cell each: its fill inside the border, the digest of its box's inside (the
+// value), the ink of the triangle in the band above its right corner and of ≠ above its left one, the bar
+// under a selected box, its corner's colour and the share of its top edge in the differing border's colour.
+export async function ringCells(g) {
+  const top = Math.round(g.form.top * g.u), bh = Math.round(1.35 * g.u), one = g.one, mark = Math.round(0.6 * g.u);
+  const regions = g.rects.flatMap((r) => [
+    { x: r.x + 3 * one, y: r.y + 3 * one, w: 1, h: 1 },
+    { x: r.x + 3 * one, y: r.y + 3 * one, w: r.w - 6 * one, h: bh - 6 * one },
+    { x: r.x + r.w - mark, y: r.y - top, w: mark, h: top },
+    { x: r.x, y: r.y - top, w: mark, h: top },
+    { x: r.x + one, y: r.y + bh + one, w: 1, h: 1 },
+    { x: r.x, y: r.y, w: r.w, h: 1 },
+  ]);
+  const read = await g.read(regions);
+  return g.rects.map((r, k) => {
+    const [fill, inside, tri, ne, bar, edge] = read.slice(6 * k, 6 * k + 6);
+    return { fill: fill.first, value: inside.hash, triangle: tri.count[COLOURS.ink], unequal: ne.count[COLOURS.differsInk], bar: bar.first, corner: edge.first,
+      dashed: edge.count[COLOURS.differsInk] / r.w };
+  });
+}
+
+// The stage's bytes as drawn: each box's fill inside the border, the digest of its value's band, and the
+// share of its top edge in ink (a dashed border about half).
+export async function byteCells(g) {
+  const one = g.one;
+  const read = await g.read(g.rects.flatMap((r) => [
+    { x: r.x + 3 * one, y: r.y + 3 * one, w: 1, h: 1 },
+    { x: r.x + 3 * one, y: r.y + Math.round(0.2 * g.u), w: r.w - 6 * one, h: Math.round(0.9 * g.u) },
+    { x: r.x, y: r.y, w: r.w, h: 1 },
+  ]));
+  return g.rects.map((r, i) => ({ fill: read[3 * i].first, value: read[3 * i + 1].hash, inked: read[3 * i + 2].count[COLOURS.ink] / r.w }));
+}
+
+// The ring's buttons as a screen reader names them: "VALUE, position K[, changed][, differs in the flipped run]".
+export const ringNames = (page) => page.$$eval("#ring button", (bs) => bs.map((b) => {
+  const m = /^(\S+), position (\d+)(, changed)?(, differs in the flipped run)?$/.exec(b.getAttribute("aria-label")) || [];
+  return { shown: m[1], k: Number(m[2]), changed: Boolean(m[3]), differs: Boolean(m[4]), pressed: b.getAttribute("aria-pressed") === "true" };
+}));
+
+// The stage's bytes as a screen reader hears them, item by item: "byte I: SHOWN[, differs in the flipped run]".
+export const byteNames = (page) => page.$$eval("#stage-bytes [role=listitem]", (items) => items.map((e) => {
+  const said = document.getElementById(e.getAttribute("aria-labelledby")).textContent;
+  const m = /^byte (\d+): (.*?)(, differs in the flipped run)?$/.exec(said) || [];
+  return { i: Number(m[1]), shown: m[2], differs: Boolean(m[3]) };
+}));

@@ -5,7 +5,7 @@
 //
 // usage: node lesson_test.mjs --page build-web/nibring.html --native PATH/nibring
 // Prints one line per test and then "N passed, N failed".
-import { cellGrid, rotationName, rotationPairs } from "./cells.mjs";
+import { byteNames, cellGrid, rotationName, rotationPairs } from "./cells.mjs";
 import { check, launchBrowser, runTests } from "./harness.mjs";
 import { ringOf, rotateLeft, rotateRight, streamOf, substitution, unsubstitution } from "./definition.mjs";
 import {
@@ -469,7 +469,8 @@ test("each direction shows only its own text fields, and an answered question no
   }
 });
 
-const stageBytes = (page) => page.$$eval("#stage-bytes .b", (bs) => bs.map((b) => parseInt(b.textContent, 16)));
+// The stage's bytes as a screen reader hears them, in order of position.
+const stageBytes = async (page) => (await byteNames(page)).map((b, i) => (b.i === i ? parseInt(b.shown, 16) : NaN));
 const atStage = async (page, link, stage) => {
   await page.goto("about:blank");
   await page.goto(link.replace(/&(stage|step|nibble)=\d+/g, "") + "&stage=" + stage);
@@ -521,6 +522,17 @@ test("decrypting a ciphertext typed in hex: the program's decryption, and the co
     check(JSON.stringify(await stageBytes(page)) === JSON.stringify(fromRing(r)), "inverse pass " + p);
   }
   check(page.errors.length === 0, page.errors.join("; "));
+  await page.close();
+});
+
+test("back from decrypting to encrypting, the run stays at the step it stood on", async () => {
+  const page = await openPage("#key=0123456789&line=Nibbles!");
+  await click(page, "#dir-decrypt");
+  await page.$eval("#scrub", (e) => { e.value = "56"; e.dispatchEvent(new Event("input", { bubbles: true })); });
+  const there = await text(page, "#counter");
+  check(there.startsWith("step 56 of "), "decrypting at step 56: " + there);
+  await click(page, "#dir-encrypt");
+  check((await text(page, "#counter")) === there, "encrypting at " + (await text(page, "#counter")) + ", not " + there);
   await page.close();
 });
 

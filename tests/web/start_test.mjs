@@ -35,7 +35,9 @@ async function openAtReady(browser, fragment, width, typed) {
       observer.disconnect();
       window.atReady = ids.map((id) => {
         const e = document.getElementById(id);
-        return { id, seen: e.checkVisibility({ visibilityProperty: true }), empty: e.textContent.trim() === "" };
+        // Empty: no text and no element named by its aria-label (the ring's buttons hold their value there alone).
+        const named = Array.from(e.querySelectorAll("[aria-label]")).some((x) => x.getAttribute("aria-label").trim() !== "");
+        return { id, seen: e.checkVisibility({ visibilityProperty: true }), empty: e.textContent.trim() === "" && !named };
       });
       window.drawnAtReady = document.documentElement.dataset.drawn === "1";
       if (typed !== null) {
@@ -63,7 +65,8 @@ const forwardShown = (page) => page.$$eval("#tables table", (tables) => {
 
 const views = (page) => page.evaluate((ids) => ids.map((id) => {
   const e = document.getElementById(id);
-  return { id, seen: e.checkVisibility({ visibilityProperty: true }), empty: e.textContent.trim() === "" };
+  const named = Array.from(e.querySelectorAll("[aria-label]")).some((x) => x.getAttribute("aria-label").trim() !== "");
+  return { id, seen: e.checkVisibility({ visibilityProperty: true }), empty: e.textContent.trim() === "" && !named };
 }), VIEWS);
 
 const browser = await launchBrowser();

@@ -208,6 +208,26 @@ test("questions drawn at random keep to the kinds chosen, and a refused run has 
   assert.equal(training.pickQuestion(refused, training.KIND_NAMES, random).kind, "draw");
 });
 
+test("questions drawn at random ask every place once before any comes back", () => {
+  let seed = 11;
+  const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const { trace } = encrypting[0];
+  const kinds = ["draw", "stream"];
+  const all = kinds.flatMap((kind) => training.placesFor(trace, kind).map((p) => kind + ":" + JSON.stringify(p)));
+  const answered = new Set();
+  const keyOf = (kind, place) => kind + ":" + JSON.stringify(place);
+  for (let i = 0; i < all.length; ++i) {
+    const q = training.pickQuestion(trace, kinds, random, (kind, place) => answered.has(keyOf(kind, place)));
+    const key = keyOf(q.kind, q.place);
+    assert.ok(!answered.has(key), "asked again before every place was asked: " + key);
+    answered.add(key);
+  }
+  assert.equal(answered.size, all.length);
+  // Every place answered, one comes back.
+  const again = training.pickQuestion(trace, kinds, random, () => true);
+  assert.ok(all.includes(keyOf(again.kind, again.place)), "a place of the kinds chosen: " + keyOf(again.kind, again.place));
+});
+
 test("the score counts the visit's answers", () => {
   let score = training.newScore();
   assert.equal(training.scoreWords(score), "Score for this visit: 0 of 0 right.");

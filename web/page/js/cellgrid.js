@@ -7,6 +7,10 @@ export const CELLS = {
   rotation: { w: 3.3, h: 3.65, top: 0, gap: 3, rowGap: 3 },
   walk: { w: 2.1, h: 2.35, top: 0.35, gap: 2, rowGap: 0 },
   walkBin: { w: 3.4, h: 2.35, top: 0.35, gap: 2, rowGap: 0 },
+  ring: { w: 2.1, h: 2.05, top: 0.45, gap: 2, rowGap: 0 },
+  ringBin: { w: 3.4, h: 2.05, top: 0.45, gap: 2, rowGap: 0 },
+  bytes: { w: 2.1, h: 1.95, top: 0, gap: 2, rowGap: 2 },
+  bytesBin: { w: 5.5, h: 1.95, top: 0, gap: 2, rowGap: 2 },
 };
 
 // Where each of n cells lands on a canvas `width` device pixels wide: whole
@@ -145,6 +149,8 @@ export class CellGrid {
     this.n = 0;
     this.paint = null;
     this.rem = 0;
+    // placed(layout, dpr, rem), when set, is told each new shape of the grid: what lies over the cells goes there.
+    this.placed = null;
     new ResizeObserver((entries) => {
       const e = entries[entries.length - 1];
       // The device pixels exactly where the browser says so; an emulated ratio is left out of that figure.
@@ -225,6 +231,7 @@ export class CellGrid {
       if (chrome) ctx.drawImage(chrome, 0, 0);
       for (let k = 0; k < this.n; ++k) this.paint(ctx, g.cell(k), k, dpr, rem);
     }
+    if (this.placed && shape !== this.shape) this.placed(g, dpr, rem);
     this.keys = keys;
     this.shape = shape;
   }

@@ -68,8 +68,9 @@ addView({
       // The ciphertext to start from: the text's encryption as it stands.
       if (to === "decrypt" && state.cipherText === "" && state.trace.stages.length > 5) state.cipherText = Array.from(state.trace.stages[5].bytes, hex2).join(" ");
       state.direction = to;
-      // Decrypting starts at the ciphertext, stage 5; the place stays wished for while the ciphertext is typed.
-      state.wish = { phase: "stage", stage: to === "decrypt" ? 5 : 0, k: null, draw: null };
+      // Decrypting starts at the ciphertext, stage 5, and the place stays wished for while the ciphertext is
+      // typed; back to encrypting, the run stays where it stood, the two timelines being alike.
+      state.wish = to === "decrypt" ? { phase: "stage", stage: 5, k: null, draw: null } : { phase: state.phase, stage: state.stage, k: state.k, draw: state.draw };
       page.recompute(true);
     };
     $("dir-encrypt").addEventListener("change", () => turn("encrypt"));

@@ -143,7 +143,8 @@ function writeFragment() {
   fragmentDue = true;
   setTimeout(() => {
     fragmentDue = false;
-    const fragment = linkOf(state);
+    // A flip the run could not make (out of range, or a line end) stays in the panel, not in the link.
+    const fragment = linkOf(state.flipped || !state.flip.what ? state : { ...state, flip: { what: "", bit: 0 } });
     if (location.hash !== fragment) history.replaceState(null, "", fragment);
   }, 0);
 }
@@ -426,7 +427,9 @@ function wire() {
   });
   document.addEventListener("keydown", (e) => {
     const tag = e.target && e.target.tagName;
-    if (tag === "INPUT" || tag === "SELECT" || tag === "TEXTAREA" || e.altKey || e.ctrlKey || e.metaKey) return;
+    // A checkbox has no keys of its own but Space: the run's keys work there too.
+    const field = (tag === "INPUT" && e.target.type !== "checkbox") || tag === "SELECT" || tag === "TEXTAREA";
+    if (field || e.altKey || e.ctrlKey || e.metaKey) return;
     if (e.key === "ArrowLeft") { stopPlay(); goTo(stageBy(-1)); e.preventDefault(); }
     else if (e.key === "ArrowRight") { stopPlay(); goTo(stageBy(1)); e.preventDefault(); }
     else if (e.key === ",") { stopPlay(); stepBy(-1); e.preventDefault(); }

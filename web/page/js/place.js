@@ -30,8 +30,10 @@ export function placeWords(t, places, i) {
     const from = p.draw === 0 ? 0 : t.draws[p.draw - 1].chosen;
     const what = d.digit < 14 ? "digit " + d.digit + " of the key used is " + hex1(t.remainder[d.digit]) + ", so it takes candidate " + d.pick + " of the " + d.poolSize + " left"
       : "one candidate is left, and it is taken";
+    // A refused line ends the run after the schedule: its last step says so.
+    const refused = i === places.length - 1 && !t.stages.length ? " The run's last step: the console refused the line, so no stage follows." : "";
     return "Draw " + (p.draw + 1) + " of " + n + " of the cycle: " + what + ": after " + hex1(from) + " comes " + hex1(d.chosen) + "." +
-      (p.draw === n - 1 ? " The cycle is closed: after " + hex1(d.chosen) + " comes 0 again." : "") + next(places, i, t);
+      (p.draw === n - 1 ? " The cycle is closed: after " + hex1(d.chosen) + " comes 0 again." : "") + refused + next(places, i, t);
   }
   const s = t.stages[p.stage];
   const m = s.ring.length;

@@ -17,7 +17,8 @@ const training = {
 };
 
 // A question by its kind and place: the turn's step asks again only what its position's step has not.
-const questionKey = (q) => q.kind + ":" + (q.place.draw !== undefined ? q.place.draw : q.place.stage + ":" + q.place.k);
+const keyOf = (kind, place) => kind + ":" + (place.draw !== undefined ? place.draw : place.stage + ":" + place.k);
+const questionKey = (q) => keyOf(q.kind, q.place);
 const kindsChosen = () => (training.kind === "mixed" ? KIND_NAMES : [training.kind]);
 
 // The kind asked at a place: the one chosen, or with mixed one of those that
@@ -106,8 +107,10 @@ function answer(page) {
 
 // A question of the kinds chosen at a place drawn at random: the page moves
 // there on its timeline.
+// A question not yet answered is drawn first: only once every one of the
+// kinds chosen is answered does one come back, asked again.
 function next(page) {
-  const q = pickQuestion(state.trace, kindsChosen(), Math.random);
+  const q = pickQuestion(state.trace, kindsChosen(), Math.random, (kind, place) => training.answered.has(keyOf(kind, place)));
   training.hint = false;
   $("training-said").textContent = "";
   if (!q) { drawQuestion(); return; }

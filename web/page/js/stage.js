@@ -1,12 +1,13 @@
 // The stage shown: the stage bar, the paragraph that says what its pass did,
 // its bytes and its ring of nibbles, and how a decryption stage lines up with
 // the encryption stage it gives back.
+import { CELLS, CellGrid, box, label, labelStyle } from "./cellgrid.js";
 import { markName } from "./marks.js";
 import { afterStage, placeWords } from "./place.js";
 import { addView, state } from "./state.js";
 import { counterText } from "./timeline.js";
 import { bitShare, differing, stageLabel, stageTitle } from "./trace.js";
-import { $, bin, count, esc, hex1, hex2, patchList, sayWhenSettled, setAttr, setClass, setHtml, setText } from "./util.js";
+import { $, bin, count, esc, hex1, hex2, patchList, sayWhenSettled, setAttr, setHtml, setText } from "./util.js";
 
 const GLOSS = (id, word) => '<a href="#g-' + id + '">' + word + "</a>";
 
@@ -81,36 +82,201 @@ export const nibbleText = (v) => (state.view === "bin" ? bin(v, 4) : hex1(v));
 // Whether the stage's results are hidden for the learner to predict.
 export const predicting = (s) => state.predict && (s.kind === "pass" || s.kind === "inverse");
 
+// The ring's and the bytes' cells, drawn as their boxes were: changed a strong fill, a dark border and a
+// triangle; differing stripes, a dashed border and ≠; selected a dark blue fill with a bar under it.
+const INK = "#1b1f24", MUTED = "#59616b", BORDER = "#8a939d", LINE = "#c9d0d8", ACCENT = "#0b5cad", CHANGED = "#ffd24d", DIFFERS = "#f3c1d0", DIFFERS_INK = "#7a0c2e";
+
+let drawn = null;
+function cellStyles(rem, dpr) {
+  if (!drawn || drawn.rem !== rem || drawn.dpr !== dpr) {
+    const at = (size, color, weight = 400) => labelStyle({ size: size * rem, color, weight }, dpr);
+    drawn = {
+      rem, dpr, stripes: null,
+      value: at(0.85, INK), valueChanged: at(0.85, INK, 700), valueSelected: at(0.85, "#fff"), valueBoth: at(0.85, "#fff", 700),
+      pos: at(0.62, MUTED), changed: at(0.55, INK), differs: at(0.7, DIFFERS_INK, 700), byte: at(1, INK),
+    };
+  }
+  return drawn;
+}
+
+// The differing stripes: a tile that repeats seamlessly, 4 of every 7 CSS pixels across the stripes coloured.
+function stripes(ctx, dpr) {
+  const st = drawn;
+  if (!st.stripes) {
+    const p = Math.max(2, Math.round(7 * Math.SQRT2 * dpr));
+    const tile = document.createElement("canvas");
+    tile.width = tile.height = p;
+    const t = tile.getContext("2d");
+    t.fillStyle = DIFFERS;
+    for (let y = 0; y < p; ++y) for (let x = 0; x < p; ++x) if ((x + y) % p < (4 * p) / 7) t.fillRect(x, y, 1, 1);
+    st.stripes = ctx.createPattern(tile, "repeat");
+  }
+  return st.stripes;
+}
+
+// A dashed border as CSS draws it, dashes three widths long, and the fill inside.
+function dashed(ctx, r, fill, color, width) {
+  const d = 3 * width;
+  ctx.fillStyle = color;
+  for (let x = r.x; x < r.x + r.w; x += 2 * d) { const w = Math.min(d, r.x + r.w - x); ctx.fillRect(x, r.y, w, width); ctx.fillRect(x, r.y + r.h - width, w, width); }
+  for (let y = r.y; y < r.y + r.h; y += 2 * d) { const h = Math.min(d, r.y + r.h - y); ctx.fillRect(r.x, y, width, h); ctx.fillRect(r.x + r.w - width, y, width, h); }
+  ctx.fillStyle = fill;
+  ctx.fillRect(r.x + width, r.y + width, r.w - 2 * width, r.h - 2 * width);
+  ctx.fillStyle = stripes(ctx, drawn.dpr);
+  ctx.fillRect(r.x + width, r.y + width, r.w - 2 * width, r.h - 2 * width);
+}
+
+const centred = (ctx, img, cx, cy) => ctx.drawImage(img, Math.round(cx - img.width / 2), Math.round(cy) - (img.height >> 1));
+
+// A cell as it looks with a value and its marks, drawn once on a canvas of its own and copied: a cell is then
+// one copy and its position another, where its box, marks and value were several.
+const looks = new Map();
+function look(key, w, h, draw) {
+  let c = looks.get(key);
+  if (!c) {
+    if (looks.size > 1024) looks.clear();
+    c = document.createElement("canvas");
+    c.width = w;
+    c.height = h;
+    draw(c.getContext("2d"));
+    looks.set(key, c);
+  }
+  return c;
+}
+
+// A nibble's box by its flags (bit 1 changed, 2 differs, 4 selected), its marks in the band above it.
+function paintRingBox(ctx, r, flags, dpr, rem) {
+  const st = cellStyles(rem, dpr);
+  const u = rem * dpr;
+  const one = Math.max(1, Math.round(dpr));
+  const changed = flags & 1, differs = flags & 2, selected = flags & 4;
+  const b = { x: r.x, y: r.y, w: r.w, h: Math.round(1.35 * u) };
+  if (selected) {
+    box(ctx, b, ACCENT, INK, 2 * one);
+    ctx.fillStyle = INK;
+    ctx.fillRect(b.x, b.y + b.h, b.w, 3 * one);
+  } else if (differs) {
+    dashed(ctx, b, changed ? CHANGED : "#fff", DIFFERS_INK, 2 * one);
+  } else if (changed) box(ctx, b, CHANGED, INK, 2 * one);
+  else box(ctx, b, "#fff", BORDER, one);
+  if (changed) { const m = label("▲", st.changed); ctx.drawImage(m, r.x + r.w - m.width, Math.round(r.y - 0.2 * u) - (m.height >> 1)); }
+  if (differs) { const m = label("≠", st.differs); ctx.drawImage(m, r.x, Math.round(r.y - 0.2 * u) - (m.height >> 1)); }
+}
+
+// One nibble's cell: its look (box, marks, value) copied; its position is on the canvas above, drawn once a shape.
+function paintRingCell(ctx, r, text, flags, dpr, rem, top) {
+  const st = cellStyles(rem, dpr);
+  const bh = Math.round(1.35 * rem * dpr);
+  const h = top + bh + 3 * Math.max(1, Math.round(dpr));
+  const c = look("ring " + r.w + " " + h + " " + dpr + " " + rem + " " + flags + " " + text, r.w, h, (x) => {
+    paintRingBox(x, { x: 0, y: top, w: r.w }, flags, dpr, rem);
+    const changed = flags & 1, selected = flags & 4;
+    centred(x, label(text, selected ? (changed ? st.valueBoth : st.valueSelected) : changed ? st.valueChanged : st.value), r.w / 2, top + bh / 2);
+  });
+  ctx.clearRect(r.x, r.y - top, r.w, h);
+  ctx.drawImage(c, r.x, r.y - top);
+}
+
+// The positions under the cells, on a canvas of their own over the cells': an edit or a step leaves them be.
+function drawPositions(canvas, g, n, width, dpr, rem, y) {
+  if (canvas.width !== width) canvas.width = width;
+  if (canvas.height !== Math.max(1, g.height)) canvas.height = Math.max(1, g.height);
+  const ctx = canvas.getContext("2d");
+  ctx.clearRect(0, 0, canvas.width, canvas.height);
+  const st = cellStyles(rem, dpr);
+  for (let k = 0; k < n; ++k) {
+    const r = g.cell(k);
+    centred(ctx, label(String(k), st.pos), r.x + r.w / 2, r.y + y);
+  }
+}
+
+function paintByteCell(ctx, r, text, differs, dpr, rem) {
+  const st = cellStyles(rem, dpr);
+  const u = rem * dpr;
+  const one = Math.max(1, Math.round(dpr));
+  const c = look("byte " + r.w + " " + r.h + " " + dpr + " " + rem + " " + differs + " " + text, r.w, r.h, (x) => {
+    const at = { x: 0, y: 0, w: r.w, h: r.h };
+    if (differs) dashed(x, at, "#fff", INK, 2 * one);
+    else box(x, at, "#fff", LINE, one);
+    const y = Math.round(0.66 * u);
+    // A byte in bits: its two nibbles apart by a thin space's width, which a monospace font draws as wide as a digit.
+    const halves = text.split("\u2009");
+    if (halves.length === 2) {
+      const hi = label(halves[0], st.byte), lo = label(halves[1], st.byte), gap = Math.round(0.2 * u);
+      const left = Math.round(r.w / 2 - (hi.width + gap + lo.width) / 2);
+      x.drawImage(hi, left, y - (hi.height >> 1));
+      x.drawImage(lo, left + hi.width + gap, y - (lo.height >> 1));
+    } else centred(x, label(text, st.byte), r.w / 2, y);
+  });
+  ctx.drawImage(c, r.x, r.y);
+}
+
+let ringGrid = null;
+let bytesGrid = null;
+// What the ring's buttons were last named for: the stage, the flipped run, Predict's hiding, the view, the length; and the selection.
+let ringNamed = null;
+
+// The ring's buttons hold no text: each lies over its cell, placed by the grid's own geometry, and only
+// its attributes change with a value, so an edit lays nothing out.
 function drawRing(s, changed, differs) {
   const hideAll = predicting(s);
   const ring = $("ring");
-  patchList(ring, s.ring.length,
-    (k) => '<span class="cell"><button type="button" data-k="' + k + '"></button><span class="pos" aria-hidden="true">' + k + "</span></span>",
-    (cell, k) => {
-      const cls = ["cell"];
-      if (changed.has(k)) cls.push("changed");
-      if (differs && differs.has(k)) cls.push("differs");
-      const selected = state.k === k;
-      if (selected) cls.push("selected");
-      setClass(cell, cls.join(" "));
-      const b = cell.firstChild;
-      const shown = hideAll ? "?" : nibbleText(s.ring[k]);
-      setText(b, shown);
-      setAttr(b, "tabindex", selected || (state.k === null && k === 0) ? "0" : "-1");
-      setAttr(b, "aria-pressed", String(selected));
-      setAttr(b, "aria-label", shown + ", position " + k + (changed.has(k) ? ", changed" : "") + (differs && differs.has(k) ? ", differs in the flipped run" : ""));
-    });
-  ring.classList.toggle("bin", state.view === "bin");
+  const keys = ring.lastElementChild;
+  const m = s.ring.length;
+  const name = (b, k) => {
+    const selected = state.k === k;
+    const shown = hideAll ? "?" : nibbleText(s.ring[k]);
+    setAttr(b, "tabindex", selected || (state.k === null && k === 0) ? "0" : "-1");
+    setAttr(b, "aria-pressed", String(selected));
+    setAttr(b, "aria-label", shown + ", position " + k + (changed.has(k) ? ", changed" : "") + (differs && differs.has(k) ? ", differs in the flipped run" : ""));
+  };
+  // A step on the same text names anew only the buttons it leaves and reaches (and position 0, the tab stop with none selected).
+  const named = [s, state.flipped && state.flipped.trace, hideAll, state.view, m];
+  if (ringNamed && named.every((v, i) => v === ringNamed.for[i]) && keys.children.length === m) {
+    for (const k of new Set([ringNamed.k, state.k, 0])) if (k !== null && k < m) name(keys.children[k], k);
+  } else patchList(keys, m, (k) => '<button type="button" data-k="' + k + '"></button>', name);
+  ringNamed = { for: named, k: state.k };
+  if (!ringGrid) {
+    const [cells, positions] = ring.children;
+    ringGrid = new CellGrid(cells, CELLS.ring);
+    ringGrid.placed = (g, dpr, rem) => {
+      const bs = ring.lastElementChild.children;
+      for (let k = 0; k < bs.length; ++k) {
+        const r = g.cell(k);
+        bs[k].style.cssText = "left:" + r.x / dpr + "px;top:" + r.y / dpr + "px;width:" + r.w / dpr + "px;height:" + r.h / dpr + "px";
+      }
+      drawPositions(positions, g, bs.length, cells.width, dpr, rem, Math.round(1.35 * rem * dpr) + Math.round(0.45 * rem * dpr));
+    };
+  }
+  const form = state.view === "bin" ? CELLS.ringBin : CELLS.ring;
+  const text = (k) => (hideAll ? "?" : nibbleText(s.ring[k]));
+  const flags = (k) => (changed.has(k) ? 1 : 0) | (differs && differs.has(k) ? 2 : 0) | (state.k === k ? 4 : 0);
+  ringGrid.draw(m, (ctx, r, k, dpr, rem) => paintRingCell(ctx, r, text(k), flags(k), dpr, rem, Math.round(form.top * rem * dpr)), form, (k) => text(k) + flags(k));
 }
 
 function drawBytes(s, differs) {
-  patchList($("stage-bytes"), s.bytes.length,
-    (i) => '<span class="byte"><span class="b"></span><span class="pos" aria-hidden="true">' + i + "</span></span>",
-    (cell, i) => {
-      const d = differs && (differs.has(2 * i) || differs.has(2 * i + 1));
-      setClass(cell, d ? "byte differs" : "byte");
-      setText(cell.firstChild, byteText(s.bytes[i]));
-    });
+  const box_ = $("stage-bytes");
+  const n = s.bytes.length;
+  const differ = (i) => Boolean(differs && (differs.has(2 * i) || differs.has(2 * i + 1)));
+  // By ear: each byte's name, held in a hidden element that needs no layout.
+  patchList(box_.firstElementChild, n,
+    (i) => '<span role="listitem" aria-labelledby="byte-said-' + i + '"><span id="byte-said-' + i + '" hidden></span></span>',
+    (item, i) => setText(item.firstChild, "byte " + i + ": " + byteText(s.bytes[i]) + (differ(i) ? ", differs in the flipped run" : "")));
+  if (!bytesGrid) {
+    const [, cells, positions] = box_.children;
+    bytesGrid = new CellGrid(cells, CELLS.bytes);
+    bytesGrid.placed = (g, dpr, rem) => drawPositions(positions, g, bytesGrid.n, cells.width, dpr, rem, Math.round(1.5 * rem * dpr));
+  }
+  bytesGrid.draw(n, (ctx, r, i, dpr, rem) => paintByteCell(ctx, r, byteText(s.bytes[i]), differ(i), dpr, rem), state.view === "bin" ? CELLS.bytesBin : CELLS.bytes,
+    (i) => byteText(s.bytes[i]) + differ(i));
+}
+
+// The ring and the bytes with no stage to show: no cells, no names.
+function clearCells() {
+  $("ring").lastElementChild.textContent = "";
+  $("stage-bytes").firstElementChild.textContent = "";
+  if (ringGrid) ringGrid.draw(0, () => {});
+  if (bytesGrid) bytesGrid.draw(0, () => {});
 }
 
 // Which text the ring holds: a pass's stage is the text after its 2-bit turn.
@@ -158,7 +324,8 @@ function drawStage(changes) {
   const focusK = focused && focused.closest && focused.closest("#ring") ? state.k : null;
   if (t.stages.length === 0) {
     sayWhenSettled("announce", "No stages to show.", changes.settled);
-    for (const id of ["stage-bytes", "ring", "lineup", "stage-text", "ring-shows"]) $(id).textContent = "";
+    for (const id of ["lineup", "stage-text", "ring-shows"]) $(id).textContent = "";
+    clearCells();
     return;
   }
   const i = state.stage;

@@ -181,12 +181,13 @@ export function questionAt(trace, kind, place) {
 }
 
 // A question of one of the kinds at a place drawn at random (random() gives
-// a number in [0, 1)), or null when none of the kinds fits this run.
-export function pickQuestion(trace, kinds, random) {
-  const fitting = kinds.filter((kind) => placesFor(trace, kind).length > 0);
+// a number in [0, 1)), or null when none of the kinds fits this run. Places
+// answered(kind, place) names are left out while any other is left.
+export function pickQuestion(trace, kinds, random, answered = () => false) {
+  const fitting = kinds.map((kind) => [kind, placesFor(trace, kind)]).filter(([, places]) => places.length > 0);
   if (!fitting.length) return null;
-  const kind = fitting[Math.floor(random() * fitting.length)];
-  const places = placesFor(trace, kind);
+  const open = fitting.map(([kind, places]) => [kind, places.filter((p) => !answered(kind, p))]).filter(([, places]) => places.length > 0);
+  const [kind, places] = (open.length ? open : fitting)[Math.floor(random() * (open.length ? open : fitting).length)];
   return questionAt(trace, kind, places[Math.floor(random() * places.length)]);
 }
 
