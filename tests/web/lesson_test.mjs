@@ -259,8 +259,8 @@ test("while a question is open its answer is nowhere on the page, and the table 
 
 
 test("control bytes show a caret form in the text's own font, and invisible and bidi characters their names", async () => {
-  // N, 0e, 1b, U+200B, A, U+202E, b, U+0085, !, two Hebrew letters, U+00A0, 7f, U+2066, U+061C, U+200F, U+3000, z
-  const hex = "4e0e1be2808b41e280ae62c28521d7a9d79cc2a07fe281a6d89ce2808fe38080" + "7a";
+  // N, 0e, 1b, U+200B, A, U+202E, b, U+0085, !, two Hebrew letters, U+00A0, 7f, U+2066, U+061C, U+200F, U+3000, U+FEFF, z
+  const hex = "4e0e1be2808b41e280ae62c28521d7a9d79cc2a07fe281a6d89ce2808fe38080" + "efbbbf" + "7a";
   const bytes = [...Buffer.from(hex, "hex")];
   const want = native(stdinOf("0123456789", bytes));
   const page = await openPage("#key=0123456789&hex=" + hex);
@@ -274,7 +274,7 @@ test("control bytes show a caret form in the text's own font, and invisible and 
     ["ctl", "\u240e", "byte 0e", "^N"], ["ctl", "\u241b", "byte 1b", "^["], ["mark", "<U+200B>", "bytes e2 80 8b", null],
     ["mark", "<U+202E>", "bytes e2 80 ae", null], ["mark", "<U+0085>", "bytes c2 85", null], ["mark", "<U+00A0>", "bytes c2 a0", null],
     ["ctl", "\u2421", "byte 7f", "^?"], ["mark", "<U+2066>", "bytes e2 81 a6", null], ["mark", "<U+061C>", "bytes d8 9c", null],
-    ["mark", "<U+200F>", "bytes e2 80 8f", null], ["mark", "<U+3000>", "bytes e3 80 80", null],
+    ["mark", "<U+200F>", "bytes e2 80 8f", null], ["mark", "<U+3000>", "bytes e3 80 80", null], ["mark", "<U+FEFF>", "bytes ef bb bf", null],
   ];
   check(marks.length === expected.length, "one mark for each marked character: " + JSON.stringify(marks.map((m) => m.text)));
   expected.forEach(([cls, textWanted, title, shown], i) => {

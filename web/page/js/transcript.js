@@ -24,8 +24,7 @@ function lineHtml(bytes, from, to, ranges) {
     const len = b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 ? 2 : 0;
     if (len > 0 && i + len <= to) {
       const cp = utf8At(bytes, i, len);
-      // U+FEFF stays its bytes, as the pane has shown it (a decoder takes it for a byte order mark).
-      if (cp >= 0 && cp !== 0xfeff) {
+      if (cp >= 0) {
         if (isMarked(cp, ranges)) mark("mark", markName(cp), "bytes " + hexOf(bytes.subarray(i, i + len)));
         else plain += String.fromCodePoint(cp); // valid UTF-8 reads as the character itself
         i += len;
