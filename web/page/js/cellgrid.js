@@ -67,6 +67,21 @@ export function label(text, style) {
   return c;
 }
 
+// A picture w by h drawn once by draw(ctx) on a canvas aside, kept in cache by key (at most limit of them),
+// and copied from there: a cell's box, marks and value are then one drawImage.
+export function picture(cache, key, w, h, draw, limit = 512) {
+  let c = cache.get(key);
+  if (!c) {
+    if (cache.size > limit) cache.clear();
+    c = document.createElement("canvas");
+    c.width = w;
+    c.height = h;
+    draw(c.getContext("2d"));
+    cache.set(key, c);
+  }
+  return c;
+}
+
 // A cell's box: its fill and a border of the widths given (bottom may be wider); dotted draws dashes.
 export function box(ctx, r, fill, border, width, bottom = width, dotted = false) {
   ctx.fillStyle = border;
@@ -107,13 +122,7 @@ export function paintNibble(ctx, r, [cls, text, k], dpr, rem, fill = "#fff", chr
   if (chromed && current) ctx.clearRect(r.x, r.y, r.w, r.h);
   // The cell's box and value are one picture, drawn once a look and copied (a cell's corner is on whole device pixels).
   const key = cls + "|" + text + "|" + fill + "|" + r.w + "|" + r.h;
-  let face = st.faces.get(key);
-  if (!face) {
-    if (st.faces.size > 512) st.faces.clear();
-    face = document.createElement("canvas");
-    face.width = r.w;
-    face.height = r.h;
-    const f = face.getContext("2d");
+  const face = picture(st.faces, key, r.w, r.h, (f) => {
     const at = { x: 0, y: 0, w: r.w, h: r.h };
     const one = Math.max(1, Math.round(dpr));
     const has = (c) => cls.includes(c);
@@ -124,8 +133,7 @@ export function paintNibble(ctx, r, [cls, text, k], dpr, rem, fill = "#fff", chr
     else box(f, at, back, WALK.line, one);
     const v = label(text, current ? st.valueAtWork : st.value);
     f.drawImage(v, Math.round(r.w / 2 - v.width / 2), Math.round(0.72 * rem * dpr) - (v.height >> 1));
-    st.faces.set(key, face);
-  }
+  });
   if (chromed && !current) {
     ctx.globalCompositeOperation = "destination-over";
     ctx.drawImage(face, r.x, r.y);

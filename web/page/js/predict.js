@@ -105,10 +105,8 @@ function answer(page) {
   $("training-next").focus();
 }
 
-// A question of the kinds chosen at a place drawn at random: the page moves
-// there on its timeline.
-// A question not yet answered is drawn first: only once every one of the
-// kinds chosen is answered does one come back, asked again.
+// A question of the kinds chosen at a place drawn at random, one not yet
+// answered while any is left: the page moves there on its timeline.
 function next(page) {
   const q = pickQuestion(state.trace, kindsChosen(), Math.random, (kind, place) => training.answered.has(keyOf(kind, place)));
   training.hint = false;

@@ -2,7 +2,7 @@
 // that crossed a nibble edge marked, and the pair that crossed the seam; and
 // the turn in motion. The cells are drawn on one canvas; a screen reader hears
 // each position's sentence, held in a hidden element that needs no layout.
-import { CELLS, CellGrid, box, label, labelStyle } from "./cellgrid.js";
+import { CELLS, CellGrid, box, label, labelStyle, picture } from "./cellgrid.js";
 import { addView, state } from "./state.js";
 import { stepsOf } from "./trace.js";
 import { $, bin, patchList, setText } from "./util.js";
@@ -33,25 +33,22 @@ function styles(rem, dpr) {
 // A still cell's four pairs, before and after, on a canvas of the cell's size, placed as the pairs are
 // placed in the cell (the cell's corner is on whole device pixels): kept by the styles, by their values and kinds.
 function face(st, r, before, after, top, bottom, kinds) {
-  const faces = st.faces || (st.faces = new Map());
-  const key = kinds + before * 16 + after;
-  let c = faces.get(key);
-  if (c) return c;
-  c = document.createElement("canvas");
-  c.width = r.w;
-  c.height = r.h;
-  const ctx = c.getContext("2d");
   const cx = Math.round(r.w / 2);
   const at = (y) => Math.round(y * st.rem * st.dpr);
-  for (const [v, y, k] of [[before, 1.16, top], [after, 2.92, bottom]]) {
-    const hi = label(bin(v >> 2, 2), st[k[0]]);
-    const lo = label(bin(v & 3, 2), st[k[1]]);
-    const yy = at(y) - (hi.height >> 1);
-    ctx.drawImage(hi, cx - hi.width, yy);
-    ctx.drawImage(lo, cx, yy);
-  }
-  faces.set(key, c);
-  return c;
+  // Every look a cell can have, 8 kinds of 256 values: the cache never needs clearing.
+  return picture(st.faces || (st.faces = new Map()), kinds + before * 16 + after, r.w, r.h, (ctx) => {
+    drawPairs(ctx, st, before, cx, at(1.16), top, 0);
+    drawPairs(ctx, st, after, cx, at(2.92), bottom, 0);
+  }, 2048);
+}
+
+// A nibble's two pairs of bits side by side about cx, centred on y (device pixels); the pairs that cross slide by shift.
+function drawPairs(ctx, st, v, cx, y, kinds, shift) {
+  const hi = label(bin(v >> 2, 2), st[kinds[0]]);
+  const lo = label(bin(v & 3, 2), st[kinds[1]]);
+  const yy = y - (hi.height >> 1);
+  ctx.drawImage(hi, cx - hi.width + (kinds[0] !== "stay" ? shift : 0), yy);
+  ctx.drawImage(lo, cx + (kinds[1] !== "stay" ? shift : 0), yy);
 }
 // One chrome a length, so that the grid keeps its drawn chrome while the length stays.
 const chromes = {};
@@ -122,14 +119,6 @@ function drawRotation(t, i) {
     if (k === selected) box(ctx, r, "#fff", ACCENT, 2 * Math.max(1, Math.round(dpr)));
     const cx = Math.round(r.x + r.w / 2);
     const at = (y) => Math.round(r.y + y * rem * dpr);
-    // The pairs before (top) and after (bottom); the arriving ones slide in from the nibble they left.
-    const pairs = (v, y, kinds, shift) => {
-      const hi = label(bin(v >> 2, 2), st[kinds[0]]);
-      const lo = label(bin(v & 3, 2), st[kinds[1]]);
-      const yy = at(y) - (hi.height >> 1);
-      ctx.drawImage(hi, cx - hi.width + (kinds[0] !== "stay" ? shift : 0), yy);
-      ctx.drawImage(lo, cx + (kinds[1] !== "stay" ? shift : 0), yy);
-    };
     if (k === selected) chrome(ctx, r, j, dpr, rem, true);
     const top = [cls(!right, seamFrom), cls(right, seamFrom)], bottom = [cls(right, seamTo), cls(!right, seamTo)];
     if (turning === null) {
@@ -137,8 +126,9 @@ function drawRotation(t, i) {
       ctx.drawImage(face(st, r, from[k], to[k], top, bottom, ((right ? 4 : 0) + (seamFrom ? 2 : 0) + (seamTo ? 1 : 0)) * 256), r.x, r.y);
       return;
     }
-    pairs(from[k], 1.16, top, 0);
-    pairs(to[k], 2.92, bottom, slide(rem, dpr));
+    // The pairs before (top) and after (bottom); the arriving ones slide in from the nibble they left.
+    drawPairs(ctx, st, from[k], cx, at(1.16), top, 0);
+    drawPairs(ctx, st, to[k], cx, at(2.92), bottom, slide(rem, dpr));
   }, CELLS.rotation, (j) => {
     // What cell j shows; in motion every cell is drawn anew, as the pairs overlap their neighbours.
     const k = m - 1 - j;

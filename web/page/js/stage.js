@@ -1,7 +1,7 @@
 // The stage shown: the stage bar, the paragraph that says what its pass did,
 // its bytes and its ring of nibbles, and how a decryption stage lines up with
 // the encryption stage it gives back.
-import { CELLS, CellGrid, box, label, labelStyle } from "./cellgrid.js";
+import { CELLS, CellGrid, box, label, labelStyle, picture } from "./cellgrid.js";
 import { markName } from "./marks.js";
 import { afterStage, placeWords } from "./place.js";
 import { addView, state } from "./state.js";
@@ -131,18 +131,7 @@ const centred = (ctx, img, cx, cy) => ctx.drawImage(img, Math.round(cx - img.wid
 // A cell as it looks with a value and its marks, drawn once on a canvas of its own and copied: a cell is then
 // one copy and its position another, where its box, marks and value were several.
 const looks = new Map();
-function look(key, w, h, draw) {
-  let c = looks.get(key);
-  if (!c) {
-    if (looks.size > 1024) looks.clear();
-    c = document.createElement("canvas");
-    c.width = w;
-    c.height = h;
-    draw(c.getContext("2d"));
-    looks.set(key, c);
-  }
-  return c;
-}
+const look = (key, w, h, draw) => picture(looks, key, w, h, draw, 1024);
 
 // A nibble's box by its flags (bit 1 changed, 2 differs, 4 selected), its marks in the band above it.
 function paintRingBox(ctx, r, flags, dpr, rem) {
@@ -223,12 +212,12 @@ function drawRing(s, changed, differs) {
   const ring = $("ring");
   const keys = ring.lastElementChild;
   const m = s.ring.length;
+  const text = (k) => (hideAll ? "?" : nibbleText(s.ring[k]));
   const name = (b, k) => {
     const selected = state.k === k;
-    const shown = hideAll ? "?" : nibbleText(s.ring[k]);
     setAttr(b, "tabindex", selected || (state.k === null && k === 0) ? "0" : "-1");
     setAttr(b, "aria-pressed", String(selected));
-    setAttr(b, "aria-label", shown + ", position " + k + (changed.has(k) ? ", changed" : "") + (differs && differs.has(k) ? ", differs in the flipped run" : ""));
+    setAttr(b, "aria-label", text(k) + ", position " + k + (changed.has(k) ? ", changed" : "") + (differs && differs.has(k) ? ", differs in the flipped run" : ""));
   };
   // A step on the same text names anew only the buttons it leaves and reaches (and position 0, the tab stop with none selected).
   const named = [s, state.flipped && state.flipped.trace, hideAll, state.view, m];
@@ -249,21 +238,20 @@ function drawRing(s, changed, differs) {
     };
   }
   const form = state.view === "bin" ? CELLS.ringBin : CELLS.ring;
-  const text = (k) => (hideAll ? "?" : nibbleText(s.ring[k]));
   const flags = (k) => (changed.has(k) ? 1 : 0) | (differs && differs.has(k) ? 2 : 0) | (state.k === k ? 4 : 0);
   ringGrid.draw(m, (ctx, r, k, dpr, rem) => paintRingCell(ctx, r, text(k), flags(k), dpr, rem, Math.round(form.top * rem * dpr)), form, (k) => text(k) + flags(k));
 }
 
 function drawBytes(s, differs) {
-  const box_ = $("stage-bytes");
+  const group = $("stage-bytes");
   const n = s.bytes.length;
   const differ = (i) => Boolean(differs && (differs.has(2 * i) || differs.has(2 * i + 1)));
   // By ear: each byte's name, held in a hidden element that needs no layout.
-  patchList(box_.firstElementChild, n,
+  patchList(group.firstElementChild, n,
     (i) => '<span role="listitem" aria-labelledby="byte-said-' + i + '"><span id="byte-said-' + i + '" hidden></span></span>',
     (item, i) => setText(item.firstChild, "byte " + i + ": " + byteText(s.bytes[i]) + (differ(i) ? ", differs in the flipped run" : "")));
   if (!bytesGrid) {
-    const [, cells, positions] = box_.children;
+    const [, cells, positions] = group.children;
     bytesGrid = new CellGrid(cells, CELLS.bytes);
     bytesGrid.placed = (g, dpr, rem) => drawPositions(positions, g, bytesGrid.n, cells.width, dpr, rem, Math.round(1.5 * rem * dpr));
   }
@@ -307,8 +295,7 @@ export function announceStage(now) {
     (differs ? "; " + differs.size + " differ in the flipped run" : "") + "." + (state.k !== null && state.phase !== "position" ? " Position " + state.k + " selected." : "") + " ";
   const step = state.at >= 0 ? "S" + counterText(state.at, state.places.length).slice(1) + "." + stepSaid(t) : "";
   // The counter and the step's sentence stand on screen just above: the region shows the stage, and speaks both.
-  if (stage) sayWhenSettled("announce", stage.trim(), now, " " + step);
-  else sayWhenSettled("announce", "", now, step);
+  sayWhenSettled("announce", stage.trim(), now, (stage ? " " : "") + step);
 }
 
 let drawnStage = -1;

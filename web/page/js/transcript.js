@@ -20,29 +20,30 @@ function lineHtml(bytes, from, to, ranges) {
     html += '<span class="raw" title="' + (raw.length === 1 ? "byte " : "bytes ") + raw.map(hex2).join(" ") + '">' + raw.map((b) => "\u27e8" + hex2(b) + "\u27e9").join("") + "</span>";
     raw = [];
   };
-  const flush = () => {
-    flushRaw();
+  const flushPlain = () => {
     if (plain) { html += esc(plain); plain = ""; }
   };
+  const flush = () => { flushRaw(); flushPlain(); };
+  const addPlain = (text) => { flushRaw(); plain += text; };
   const mark = (cls, text, title, shown) => {
     flush();
     html += '<span class="' + cls + '" title="' + title + '"' + (shown ? ' data-shown="' + esc(shown) + '"' : "") + ">" + esc(text) + "</span>";
   };
   for (let i = from; i < to; ) {
     const b = bytes[i];
-    if (b >= 0x20 && b < 0x7f) { flushRaw(); plain += String.fromCharCode(b); ++i; continue; }
+    if (b >= 0x20 && b < 0x7f) { addPlain(String.fromCharCode(b)); ++i; continue; }
     if (b < 0x20 || b === 0x7f) { mark("ctl", String.fromCharCode(b === 0x7f ? 0x2421 : 0x2400 + b), "byte " + hex2(b), markName(b)); ++i; continue; }
     const len = b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 ? 2 : 0;
     if (len > 0 && i + len <= to) {
       const cp = utf8At(bytes, i, len);
       if (cp >= 0) {
         if (isMarked(cp, ranges)) mark("mark", markName(cp), "bytes " + hexOf(bytes.subarray(i, i + len)));
-        else { flushRaw(); plain += String.fromCodePoint(cp); } // valid UTF-8 reads as the character itself
+        else addPlain(String.fromCodePoint(cp)); // valid UTF-8 reads as the character itself
         i += len;
         continue;
       }
     }
-    if (plain) { html += esc(plain); plain = ""; }
+    flushPlain();
     raw.push(b);
     ++i;
   }
