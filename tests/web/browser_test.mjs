@@ -492,7 +492,7 @@ test("everything about the selected position in one place: the turn, the table's
 test("no view stays stale: an edit at the top redraws the views below the fold before they are seen, and none is empty to a screen reader", async () => {
   const key = "0123456789";
   const long = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
-  const page = await openPage("#key=" + key + "&line=" + encodeURIComponent(long) + "&stage=2&nibble=3");
+  const page = await openPage("#key=" + key + "&line=" + encodeURIComponent(long) + "&stage=2&nibble=3&flip=text:5");
   await page.setViewport({ width: 1280, height: 700 });
   await page.evaluate(() => scrollTo(0, 0));
   // Typed at the top, far from the step panel; it is read without scrolling to it.
@@ -500,6 +500,16 @@ test("no view stays stale: an edit at the top redraws the views below the fold b
     await setField(page, "line", line);
     await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 700)));
     const want = native(stdinOf(key, utf8(line)));
+    // The flip table, far below too, compares this line's run with its flipped run (bit 5: byte 0's bit 5).
+    const flipped = utf8(line);
+    flipped[0] ^= 1 << 5;
+    const dumps = dumpsOf(want.bytes), other = dumpsOf(native(stdinOf(key, flipped)).bytes);
+    const flipRows = await page.$$eval("#flip-table tr", (trs) => trs.slice(1).map((tr) => tr.cells[1].textContent));
+    for (const [row, dump] of [[0, 0], [2, 2], [5, 6]]) {
+      const a = ringOf(dumps[dump]), b = ringOf(other[dump]);
+      const differ = a.flatMap((v, k) => (v !== b[k] ? [k] : []));
+      check(flipRows[row] === differ.length + " of " + a.length + (differ.length ? ": " + differ.join(" ") : ""), JSON.stringify(line) + ": the flip table below the fold, stage " + row + ": " + flipRows[row]);
+    }
     const enc = substitution(ringOf(dumpsOf(want.bytes)[1]), tablesOf(want.bytes).F);
     const rows = await page.$$eval("#walk dl.step dt", (dts) => Object.fromEntries(dts.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
     check(first(rows["the nibble x"] || "") === enc[3].x && first(rows["written into position 3"] || "") === enc[3].out && first(rows["the sum (r + (l XOR x)) mod 16"] || "") === enc[3].index,
@@ -508,7 +518,7 @@ test("no view stays stale: an edit at the top redraws the views below the fold b
     check(named && named.k === 2 * utf8(line).length - 1, JSON.stringify(line) + ": the rotation below the fold is this line's: it starts at position " + (named && named.k));
     const drawn = await cellGrid(page, "#rotation canvas", "rotation", 2 * utf8(line).length);
     check(drawn.canvasHeight === drawn.height, JSON.stringify(line) + ": the rotation's drawing holds this line's cells: " + drawn.canvasHeight + " device pixels high, " + drawn.height + " for " + drawn.rows + " rows");
-    for (const id of ["walk", "rotation", "ring-drawn"]) {
+    for (const id of ["walk", "rotation", "ring-drawn", "flip-table"]) {
       const tree = await page.accessibility.snapshot({ root: await page.$("#" + id), interestingOnly: false });
       const words = JSON.stringify(tree || {});
       check(tree && words.length > 200, JSON.stringify(line) + ": the accessibility tree holds #" + id + ": " + words.slice(0, 120));
@@ -535,6 +545,7 @@ test("an edit redraws in place: the stage bar, the flip table, the ring, the sta
   const other = native(stdinOf(key, flippedLine)).bytes;
   const stagesOf = (bytes) => { const d = dumpsOf(bytes); return [d[0], d[1], d[2], d[3], d[4], d[6], d[9], d[3], d[2], d[10], d[11]]; };
   const mine = stagesOf(base), theirs = stagesOf(other);
+  await show(page, "#flip-table"); // the table lies below the screen's fold: drawn as it comes into sight
   const rows = await page.$$eval("#flip-table tr", (trs) => trs.slice(1).map((tr) => tr.cells[1].textContent));
   for (let s = 0; s <= 10; ++s) {
     const a = ringOf(mine[s]), b = ringOf(theirs[s]);
@@ -688,6 +699,7 @@ async function drawnViews(page, m) {
   out.ring = await page.$eval("#text-ring", (c) => c.toDataURL());
   out.names = (await itemNames(page, "#rotation .rotrow")).join("\n");
   out.step = JSON.stringify(await stepValues(page));
+  await show(page, "#flip-table");
   out.flip = await page.$eval("#flip-table", (e) => e.textContent);
   return out;
 }
@@ -1553,6 +1565,7 @@ test("a flipped bit: every stage marks the nibbles that differ and the share of 
     await page.$eval("#flip-bit", (e, bit) => { e.value = String(bit); e.dispatchEvent(new Event("input", { bubbles: true })); }, c.bit);
     const other = native(stdinOf(flippedKey, flippedLine));
     const mine = stagesOf(base.bytes), theirs = stagesOf(other.bytes);
+    await show(page, "#flip-table");
     const rows = await page.$$eval("#flip-table tr", (trs) => trs.slice(1).map((tr) => [tr.cells[1].textContent, tr.cells[2].textContent]));
     check(rows.length === 11, label + ": " + rows.length + " rows");
     for (let s = 0; s <= 10; ++s) {
@@ -1585,6 +1598,7 @@ test("a flipped bit: every stage marks the nibbles that differ and the share of 
   await enter(page, "0123456789", [0x41, 0x42, 0x43, 0x44, 0x0b, 0x46], true);
   await page.select("#flip-what", "text");
   await page.$eval("#flip-bit", (e) => { e.value = "32"; e.dispatchEvent(new Event("input", { bubbles: true })); });
+  await show(page, "#flip-said");
   // Bit 32 is bit 0 of byte 4: 0b becomes 0a, which ends a line.
   check(/makes a byte the console reads as a line end/.test(await page.$eval("#flip-said", (e) => e.textContent)), "0b to 0a: " + (await page.$eval("#flip-said", (e) => e.textContent)));
   check(await page.$eval("#flip-table", (t) => t.hidden), "no comparison for a flip the console would read as another line");

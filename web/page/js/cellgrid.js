@@ -51,19 +51,40 @@ export function label(text, style) {
   let c = style.labels.get(text);
   if (c) return c;
   if (style.labels.size > 512) style.labels.clear();
-  c = document.createElement("canvas");
-  let ctx = c.getContext("2d");
-  ctx.font = style.font;
-  c.width = Math.max(1, Math.ceil(ctx.measureText(text).width));
-  c.height = style.height;
-  ctx = c.getContext("2d");
-  if (style.fill) { ctx.fillStyle = style.fill; ctx.fillRect(0, 0, c.width, c.height); }
-  ctx.font = style.font;
-  ctx.fillStyle = style.color;
-  ctx.textBaseline = "middle";
-  ctx.fillText(text, 0, c.height / 2);
-  if (style.underline) ctx.fillRect(0, Math.round(c.height * 0.86), c.width, Math.max(1, Math.round(style.dpr)));
+  const width = Math.max(1, Math.ceil(measure(style.font, text)));
+  c = drawnAside(width, style.height, (ctx) => {
+    if (style.fill) { ctx.fillStyle = style.fill; ctx.fillRect(0, 0, width, style.height); }
+    ctx.font = style.font;
+    ctx.fillStyle = style.color;
+    ctx.textBaseline = "middle";
+    ctx.fillText(text, 0, style.height / 2);
+    if (style.underline) ctx.fillRect(0, Math.round(style.height * 0.86), width, Math.max(1, Math.round(style.dpr)));
+  });
   style.labels.set(text, c);
+  return c;
+}
+
+// Text measured on one context kept aside, its font set only when another is asked.
+let measurer = null;
+let measuring = "";
+function measure(font, text) {
+  if (!measurer) measurer = (typeof OffscreenCanvas === "function" ? new OffscreenCanvas(1, 1) : document.createElement("canvas")).getContext("2d");
+  if (measuring !== font) { measurer.font = font; measuring = font; }
+  return measurer.measureText(text).width;
+}
+
+// A picture drawn aside and kept as a bitmap where the browser has them: copying a bitmap costs less than
+// copying a canvas, which is read back as a picture at each copy.
+function drawnAside(w, h, draw) {
+  if (typeof OffscreenCanvas === "function") {
+    const o = new OffscreenCanvas(w, h);
+    draw(o.getContext("2d"));
+    return o.transferToImageBitmap();
+  }
+  const c = document.createElement("canvas");
+  c.width = w;
+  c.height = h;
+  draw(c.getContext("2d"));
   return c;
 }
 
@@ -73,10 +94,7 @@ export function picture(cache, key, w, h, draw, limit = 512) {
   let c = cache.get(key);
   if (!c) {
     if (cache.size > limit) cache.clear();
-    c = document.createElement("canvas");
-    c.width = w;
-    c.height = h;
-    draw(c.getContext("2d"));
+    c = drawnAside(w, h, draw);
     cache.set(key, c);
   }
   return c;

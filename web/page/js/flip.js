@@ -69,6 +69,7 @@ function drawFlip() {
 
 addView({
   name: "flip",
+  element: "flip",
   mount(page) {
     const changed = () => {
       state.flip = { what: $("flip-what").value, bit: Number($("flip-bit").value) };

@@ -38,27 +38,37 @@ export function stageParagraph(t, i) {
 }
 
 // Decryption's stage i leaves the text of encryption's stage 10 - i; the
-// stage bar puts each one under the stage it returns to.
+// stage bar puts each one under the stage it returns to. The bar is made once
+// a shape (its labels, a flipped run or none); an edit then changes only the
+// shares' texts in place.
 function drawStageBar(t) {
   const box = $("timeline");
   if (t.stages.length === 0) {
     setHtml(box, '<p class="small">No stages: the console refused the line before the cipher ran.</p>');
+    box.drawnShape = null;
     return;
   }
   const flipped = state.flipped && state.flipped.trace;
-  const button = (i) => {
-    let share = "";
-    if (flipped) share = ' <span class="share">≠ ' + Math.round(100 * bitShare(t.stages[i].bytes, flipped.stages[i].bytes)) + "%</span>";
-    return '<button type="button" data-stage="' + i + '" tabindex="-1"><span class="n">' + i + '</span> <span class="w">' + stageLabel(t, i) + "</span>" + share + "</button>";
-  };
-  let html = '<div class="row-title">Encryption →</div>';
-  for (let i = 0; i < Math.min(6, t.stages.length); ++i) html += button(i);
-  if (t.stages.length > 6) {
-    html += '<div class="row-title">← Decryption, each stage under the encryption stage it returns to</div>';
-    for (let col = 0; col < 5; ++col) html += button(10 - col);
-    html += '<div class="small">(starts from 5)</div>';
+  const labels = t.stages.map((_, i) => stageLabel(t, i));
+  const shape = labels.join("|") + (flipped ? " flipped" : "");
+  if (box.drawnShape !== shape || box.drawnHtml === undefined || box.firstChild !== box.drawnFirst) {
+    const button = (i) => '<button type="button" data-stage="' + i + '" tabindex="-1"><span class="n">' + i + '</span> <span class="w">' + labels[i] + "</span>" +
+      (flipped ? ' <span class="share"></span>' : "") + "</button>";
+    let html = '<div class="row-title">Encryption →</div>';
+    for (let i = 0; i < Math.min(6, t.stages.length); ++i) html += button(i);
+    if (t.stages.length > 6) {
+      html += '<div class="row-title">← Decryption, each stage under the encryption stage it returns to</div>';
+      for (let col = 0; col < 5; ++col) html += button(10 - col);
+      html += '<div class="small">(starts from 5)</div>';
+    }
+    setHtml(box, html);
+    box.drawnShape = shape;
   }
-  setHtml(box, html);
+  if (!flipped) return;
+  for (const b of box.querySelectorAll("button[data-stage]")) {
+    const i = Number(b.dataset.stage);
+    setText(b.lastChild, "≠ " + Math.round(100 * bitShare(t.stages[i].bytes, flipped.stages[i].bytes)) + "%");
+  }
 }
 
 function markStageBar() {
