@@ -627,6 +627,40 @@ test("the views drawn on a canvas are sharp at the screen's pixel ratio and wrap
   await page.close();
 });
 
+// A window moved to another screen changes the pixel ratio and not the canvases' CSS size. Headless
+// emulation changes the ratio without telling the page's media queries, so the test keeps the page's
+// queries of the ratio and tells them, as a browser does.
+test("a change of the pixel ratio alone redraws every canvas sharp at the new ratio", async () => {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
+  await page.evaluateOnNewDocument(() => {
+    const real = window.matchMedia.bind(window);
+    window.ratioQueries = [];
+    window.matchMedia = (q) => { const m = real(q); if (/resolution/.test(q)) window.ratioQueries.push(m); return m; };
+  });
+  const line = "Nibbles in a ring!";
+  await page.goto(pageUrl + "#key=0123456789&line=" + encodeURIComponent(line) + "&stage=2&nibble=5");
+  await whenReady(page);
+  const views = ["#rotation canvas", "#walk canvas.walkrow", "#ring canvas", "#stage-bytes canvas", "#text-ring"];
+  const sizes = async () => {
+    const out = [];
+    for (const selector of views) {
+      await show(page, selector);
+      out.push(await page.$eval(selector, (e) => ({ device: e.width, css: e.getBoundingClientRect().width })));
+    }
+    return out;
+  };
+  for (const [ratio, told] of [[1, false], [2, true], [1.5, true]]) {
+    if (ratio !== 1) await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: ratio });
+    if (told) await page.evaluate(() => window.ratioQueries[window.ratioQueries.length - 1].dispatchEvent(new Event("change")));
+    (await sizes()).forEach((c, i) => check(Math.abs(c.device - c.css * ratio) <= 1, views[i] + " at ratio " + ratio + ": " + c.device + " device pixels for " + c.css + " px"));
+  }
+  const m = 2 * utf8(line).length;
+  const g = await cellGrid(page, "#rotation canvas", "rotation", m);
+  check(g.canvasHeight === g.height, "the rotation's cells at ratio 1.5: the canvas " + g.canvasHeight + " device pixels high for " + g.height);
+  await page.close();
+});
+
 test("the rotation is drawn bit by bit, with the pairs that cross a nibble edge and the seam", async () => {
   const key = "-42";
   const bytes = [0x00, 0xff, 0x10, 0xef, 0x7f, 0x80, 0xaa, 0x55];

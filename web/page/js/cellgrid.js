@@ -164,6 +164,21 @@ export function paintNibble(ctx, r, [cls, text, k], dpr, rem, fill = "#fff", chr
   ctx.drawImage(pos, Math.round(cx - pos.width / 2), Math.round(r.y + 1.62 * rem * dpr) - (pos.height >> 1));
 }
 
+// Calls back whenever the screen's pixel ratio changes (the window moved to another screen, a zoom): the
+// canvas's CSS size may stay as it was, so no size observer says so. A query of the ratio now, asked again at
+// each change.
+const ratioWatchers = [];
+let ratioQuery = null;
+export function onPixelRatio(callback) {
+  ratioWatchers.push(callback);
+  if (ratioQuery || typeof matchMedia !== "function") return;
+  const arm = () => {
+    ratioQuery = matchMedia("(resolution: " + devicePixelRatio + "dppx)");
+    ratioQuery.addEventListener("change", () => { arm(); for (const f of ratioWatchers) f(); }, { once: true });
+  };
+  arm();
+}
+
 // One canvas per view: paint(ctx, rect, k, dpr) draws cell k. The width comes
 // from a ResizeObserver (read once from the layout when the canvas is new), so a
 // redraw never forces a layout; a change of width redraws in the next frame.
@@ -189,6 +204,13 @@ export class CellGrid {
       // Not in the observer's own callback: the new height would be a change it cannot report.
       requestAnimationFrame(() => this.redraw());
     }).observe(canvas);
+    onPixelRatio(() => {
+      const d = Math.round(this.canvas.clientWidth * devicePixelRatio);
+      if (!d || d === this.width) return;
+      this.width = d;
+      this.rem = 0;
+      this.redraw();
+    });
   }
 
   // key(k), when given, says what cell k shows: a redraw at the same width paints only the cells whose key changed.

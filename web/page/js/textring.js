@@ -1,6 +1,7 @@
 // The text's ring drawn as a ring: position 0 at the top, clockwise, the seam
 // dashed; a ring of more than 40 nibbles winds on outwards. It is drawn on one
 // canvas, so that an edit changes no node of the page there but its title.
+import { onPixelRatio } from "./cellgrid.js";
 import { predicting } from "./stage.js";
 import { addView, state } from "./state.js";
 import { differing } from "./trace.js";
@@ -223,6 +224,13 @@ function watchSize(cv) {
     if (scene && (cv.width !== w || cv.height !== h)) paint(null);
   });
   try { seen.observe(cv, { box: "device-pixel-content-box" }); } catch { seen.observe(cv); }
+  onPixelRatio(() => {
+    const box = cv.getBoundingClientRect();
+    const w = Math.round(box.width * devicePixelRatio), h = Math.round(box.height * devicePixelRatio);
+    if (!w || !h) return;
+    pixels = { w, h };
+    if (scene && (cv.width !== w || cv.height !== h)) paint(null);
+  });
 }
 
 let drawn = -1; // the stage the drawn ring shows
