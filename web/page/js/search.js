@@ -567,8 +567,17 @@ function printLinks() {
   }
 }
 
-function build() {
+// The section is placed at the page's start, empty (it waits, held, below every view); its content is
+// made in the task after, out of the first screen's time.
+function place() {
   const box = el("section", { id: "search", "aria-labelledby": "search-title" });
+  const before = $("glossary");
+  if (before) before.parentNode.insertBefore(box, before);
+  else document.body.appendChild(box);
+  return box;
+}
+
+function build(box) {
   box.innerHTML =
     '<h2 id="search-title">Search for the key</h2>' +
     '<p class="small">Known text fixes the key: every key of the window is tried on the known pairs, by the same kernel as ' +
@@ -595,9 +604,6 @@ function build() {
     '<span>students, each searching one part of this search.</span> <button id="search-class" type="button">Make the links</button> ' +
     '<button id="search-print" type="button">Print the links</button></p>' +
     '<ol id="search-class-links" aria-labelledby="search-class-title"></ol>';
-  const before = $("glossary");
-  if (before) before.parentNode.insertBefore(box, before);
-  else document.body.appendChild(box);
   Object.assign(ui, {
     pairs: $("search-pairs"), known: $("search-known"), partK: $("search-part-k"), partN: $("search-part-n"),
     workers: $("search-workers"), start: $("search-start"), stop: $("search-stop"), progress: $("search-progress"),
@@ -616,21 +622,27 @@ function build() {
 }
 
 function mount() {
-  build();
-  // Views mount before the page first writes its own view into the fragment.
+  const box = place();
+  // Views mount before the page first writes its own view into the fragment; what the link does not take
+  // is said in Messages with the page's first run.
   const link = readSearchLink(location.hash);
   for (const note of link.notes) state.linkNotes.push(note);
+  const pairs = [];
   link.pairs.forEach((text, i) => {
     const p = pairOf(text, "the link's pair " + (i + 1));
     if (p.error) state.linkNotes.push("The link's pair=" + text + " is not taken: " + p.error + ".");
-    else addPairLine(p.plain, p.cipher);
+    else pairs.push(p);
   });
-  ui.known.value = link.known;
-  [ui.partK.value, ui.partN.value] = link.part.map(String);
   // The whole window needs no check (and the page's start no call of the module for it).
   const w = link.known === "" && link.part[1] === 1 ? {} : windowOf(link.known, link.part[0], link.part[1]);
   if (w.error) state.linkNotes.push("The link's known=" + link.known + " and part=" + link.part.join("/") + " are not taken together: " + w.error);
-  if (link.run) setTimeout(startSearch, 0);
+  setTimeout(() => {
+    build(box);
+    for (const p of pairs) addPairLine(p.plain, p.cipher);
+    ui.known.value = link.known;
+    [ui.partK.value, ui.partN.value] = link.part.map(String);
+    if (link.run) startSearch();
+  }, 0);
 }
 
 addView({ name: "search", mount });
