@@ -67,7 +67,7 @@ export function label(text, style) {
 // Text measured on one context kept aside, its font set only when another is asked.
 let measurer = null;
 let measuring = "";
-function measure(font, text) {
+export function measure(font, text) {
   if (!measurer) measurer = (typeof OffscreenCanvas === "function" ? new OffscreenCanvas(1, 1) : document.createElement("canvas")).getContext("2d");
   if (measuring !== font) { measurer.font = font; measuring = font; }
   return measurer.measureText(text).width;
@@ -75,7 +75,7 @@ function measure(font, text) {
 
 // A picture drawn aside and kept as a bitmap where the browser has them: copying a bitmap costs less than
 // copying a canvas, which is read back as a picture at each copy.
-function drawnAside(w, h, draw) {
+export function drawnAside(w, h, draw) {
   if (typeof OffscreenCanvas === "function") {
     const o = new OffscreenCanvas(w, h);
     draw(o.getContext("2d"));

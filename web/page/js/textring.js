@@ -1,7 +1,7 @@
 // The text's ring drawn as a ring: position 0 at the top, clockwise, the seam
 // dashed; a ring of more than 40 nibbles winds on outwards. It is drawn on one
 // canvas, so that an edit changes no node of the page there but its title.
-import { onPixelRatio } from "./cellgrid.js";
+import { drawnAside, measure, onPixelRatio } from "./cellgrid.js";
 import { predicting } from "./stage.js";
 import { addView, state } from "./state.js";
 import { differing } from "./trace.js";
@@ -77,8 +77,8 @@ function lookOf(sc, k) {
   return fill + (ch || df ? " " + INK : " " + MUTED) + (ch || df || sc.k === k ? " 2.5" : " 1") + (df ? " dashed" : "");
 }
 
-// A text drawn once on a canvas aside and copied: a font set on the page's own canvas makes the browser
-// bring the page's style up to date first, after an edit's changes elsewhere a millisecond or more.
+// A text drawn once aside and copied: a font set on the page's own canvas makes the browser bring the
+// page's style up to date first, after an edit's changes elsewhere a millisecond or more.
 // Kept by font, colour and text; centred on x with its baseline at y, in device pixels.
 const labels = new Map();
 function put(ctx, text, font, color, x, y) {
@@ -86,19 +86,15 @@ function put(ctx, text, font, color, x, y) {
   let l = labels.get(key);
   if (!l) {
     if (labels.size > 512) labels.clear();
-    const c = document.createElement("canvas");
-    let lc = c.getContext("2d");
-    lc.font = font;
     const size = parseFloat(font.replace(/^\d+ /, ""));
-    c.width = Math.ceil(lc.measureText(text).width) + 4;
-    c.height = Math.ceil(1.5 * size) + 2;
-    lc = c.getContext("2d");
-    lc.font = font;
-    lc.fillStyle = color;
-    lc.textAlign = "center";
-    const base = Math.ceil(1.1 * size) + 1;
-    lc.fillText(text, c.width / 2, base);
-    l = { c, dx: c.width / 2, dy: base };
+    const w = Math.ceil(measure(font, text)) + 4, h = Math.ceil(1.5 * size) + 2, base = Math.ceil(1.1 * size) + 1;
+    const c = drawnAside(w, h, (lc) => {
+      lc.font = font;
+      lc.fillStyle = color;
+      lc.textAlign = "center";
+      lc.fillText(text, w / 2, base);
+    });
+    l = { c, dx: w / 2, dy: base };
     labels.set(key, l);
   }
   ctx.drawImage(l.c, Math.round(x - l.dx), Math.round(y - l.dy));
