@@ -4,46 +4,87 @@
 
 #include <charconv>
 #include <cstdio>
+#include <string_view>
 
 namespace nibring::web {
 namespace {
 
-// to_chars, not snprintf: a long line's trace is some fifteen thousand
-// numbers, and snprintf's format parsing made up most of the page's recompute.
-void number(std::string& out, long long v) {
-    char digits[24];
-    auto* const end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-    out.append(digits, end);
-}
+// Text written a chunk at a time: a character is one store, and the string grows once a chunk is full. A
+// long line's trace is some fifteen thousand numbers, and the string's own append, a call each, made up most
+// of the module's time for it (snprintf's format parsing, before that, most of the page's recompute).
+class writer {
+  public:
+    explicit writer(std::string& out) : out_(out) {}
+    writer(const writer&) = delete;
+    writer& operator=(const writer&) = delete;
+    ~writer() { flush(); }
+
+    void put(char c) {
+        if (at_ == buffer_ + size) {
+            flush();
+        }
+        *at_++ = c;
+        last_ = c;
+    }
+    void put(std::string_view text) {
+        for (const char c : text) {
+            put(c);
+        }
+    }
+    void number(long long v) {
+        // The longest long long is 20 characters.
+        if (buffer_ + size - at_ < 24) {
+            flush();
+        }
+        at_ = std::to_chars(at_, buffer_ + size, v).ptr;
+        last_ = at_[-1];
+    }
+    // The last character written: a list's first item needs no comma before it.
+    char last() const { return last_; }
+
+  private:
+    void flush() {
+        out_.append(buffer_, static_cast<std::size_t>(at_ - buffer_));
+        at_ = buffer_;
+    }
+
+    static constexpr std::size_t size = 4096;
+    std::string& out_;
+    char buffer_[size];
+    char* at_ = buffer_;
+    char last_ = 0;
+};
 
 // The key as the console writes it: uppercase hex, zero-padded to width.
-void hex_string(std::string& out, std::int64_t v, int width) {
+void hex_string(writer& out, std::int64_t v, int width) {
     char digits[24];
     std::snprintf(digits, sizeof digits, "\"%0*llX\"", width, static_cast<unsigned long long>(v));
-    out += digits;
+    out.put(digits);
 }
 
-template <typename Range> void array(std::string& out, const Range& values) {
-    out += '[';
+template <typename Range> void array(writer& out, const Range& values) {
+    out.put('[');
     bool first = true;
     for (const auto v : values) {
         if (!first) {
-            out += ',';
+            out.put(',');
         }
         first = false;
-        number(out, static_cast<long long>(v));
+        out.number(static_cast<long long>(v));
     }
-    out += ']';
+    out.put(']');
 }
 
-void field(std::string& out, const char* name) {
-    if (out.back() != '{') {
-        out += ',';
+void field(writer& out, const char* name) {
+    if (out.last() != '{') {
+        out.put(',');
     }
-    out += '"';
-    out += name;
-    out += "\":";
+    out.put('"');
+    out.put(name);
+    out.put("\":");
 }
+
+void boolean(writer& out, bool v) { out.put(v ? "true" : "false"); }
 
 const char* stage_name(stage at) {
     switch (at) {
@@ -59,64 +100,64 @@ const char* stage_name(stage at) {
     return "";
 }
 
-void stage_object(std::string& out, const stage_view& s) {
-    out += '{';
+void stage_object(writer& out, const stage_view& s) {
+    out.put('{');
     field(out, "decrypting");
-    out += s.decrypting ? "true" : "false";
+    boolean(out, s.decrypting);
     field(out, "kind");
-    out += '"';
-    out += stage_name(s.at);
-    out += '"';
+    out.put('"');
+    out.put(stage_name(s.at));
+    out.put('"');
     field(out, "pass");
-    number(out, s.pass);
+    out.number(s.pass);
     field(out, "bytes");
     array(out, s.bytes);
     field(out, "ring");
     array(out, s.ring);
     field(out, "changed");
     array(out, s.changed);
-    out += '}';
+    out.put('}');
 }
 
-void step_object(std::string& out, const substitution_step& s) {
-    out += '[';
+void step_object(writer& out, const substitution_step& s) {
+    out.put('[');
     for (const long long v : {static_cast<long long>(s.inverse), static_cast<long long>(s.pass),
                               static_cast<long long>(s.position), static_cast<long long>(s.left),
                               static_cast<long long>(s.right), static_cast<long long>(s.in),
                               static_cast<long long>(s.index), static_cast<long long>(s.out)}) {
-        if (out.back() != '[') {
-            out += ',';
+        if (out.last() != '[') {
+            out.put(',');
         }
-        number(out, v);
+        out.number(v);
     }
-    out += ']';
+    out.put(']');
 }
 
-void draw_object(std::string& out, const draw& d) {
-    out += '{';
+void draw_object(writer& out, const draw& d) {
+    out.put('{');
     field(out, "digit");
-    number(out, d.digit);
+    out.number(d.digit);
     field(out, "poolSize");
-    number(out, d.pool_size);
+    out.number(d.pool_size);
     field(out, "pick");
-    number(out, d.pick);
+    out.number(d.pick);
     field(out, "chosen");
-    number(out, d.chosen);
+    out.number(d.chosen);
     field(out, "pool");
     array(out, d.pool);
-    out += '}';
+    out.put('}');
 }
 
 template <typename T, typename Write>
-void list(std::string& out, const std::vector<T>& items, Write write) {
-    out += '[';
+void list(writer& out, const std::vector<T>& items, Write write) {
+    out.put('[');
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i != 0) {
-            out += ',';
+            out.put(',');
         }
         write(out, items[i]);
     }
-    out += ']';
+    out.put(']');
 }
 
 // The cycle as print_cycle walks it: the successors of 0 along the table.
@@ -132,7 +173,7 @@ std::vector<std::uint32_t> cycle_of(const table& t) {
 
 // Digit i's radix is the size of the pool it draws from; the two digits that
 // draw nothing have radix 1. Weight i is the product of the radices below i.
-void radices_and_weights(std::string& json, const std::vector<draw>& draws) {
+void radices_and_weights(writer& json, const std::vector<draw>& draws) {
     std::vector<long long> radices;
     std::vector<long long> weights;
     long long weight = 1;
@@ -148,20 +189,17 @@ void radices_and_weights(std::string& json, const std::vector<draw>& draws) {
     array(json, weights);
 }
 
-} // namespace
-
-std::string to_json(const trace& t, const transcript& out) {
-    std::string json;
-    json.reserve(std::size_t{64} * 1024);
-    json += '{';
+// The run's fields, the object left open for a caller's own.
+void run_fields(writer& json, const trace& t, const transcript& out) {
+    json.put('{');
     field(json, "status");
-    number(json, out.status);
+    json.number(out.status);
     field(json, "transcript");
     array(json, std::vector<std::uint8_t>(out.bytes.begin(), out.bytes.end()));
     field(json, "note");
     array(json, std::vector<std::uint8_t>(out.note.begin(), out.note.end()));
     field(json, "keyDigit");
-    json += t.key_digit ? "true" : "false";
+    boolean(json, t.key_digit);
     field(json, "keyEntered");
     hex_string(json, t.key_entered, 10);
     field(json, "keyUsed");
@@ -169,7 +207,7 @@ std::string to_json(const trace& t, const transcript& out) {
     field(json, "keyWindowFloor");
     hex_string(json, KEY_WINDOW_FLOOR, 10);
     field(json, "keyUsedDecimal");
-    number(json, t.key_used);
+    json.number(t.key_used);
     field(json, "remainder");
     array(json, t.remainder);
     field(json, "forward");
@@ -184,47 +222,66 @@ std::string to_json(const trace& t, const transcript& out) {
     field(json, "line");
     array(json, t.line);
     field(json, "refused");
-    json += t.refused ? "true" : "false";
+    boolean(json, t.refused);
     field(json, "refusal");
     array(json, std::vector<std::uint8_t>(t.refusal.begin(), t.refusal.end()));
     field(json, "stages");
     list(json, t.stages, stage_object);
     field(json, "steps");
     list(json, t.steps, step_object);
-    json += '}';
+}
+
+} // namespace
+
+std::string to_json(const trace& t, const transcript& out) {
+    std::string json;
+    json.reserve(std::size_t{64} * 1024);
+    {
+        writer w(json);
+        run_fields(w, t, out);
+        w.put('}');
+    }
     return json;
 }
 
 std::string to_json(const decrypt_run& d) {
-    std::string json = to_json(d.view, d.out);
-    json.pop_back();
-    field(json, "direction");
-    json += "\"decrypt\"";
-    field(json, "ciphertext");
-    array(json, d.ciphertext);
-    field(json, "recovered");
-    array(json, d.recovered);
-    field(json, "consoleRun");
-    json += d.console_run ? "true" : "false";
-    field(json, "noRun");
-    array(json, std::vector<std::uint8_t>(d.no_run.begin(), d.no_run.end()));
-    json += '}';
+    std::string json;
+    json.reserve(std::size_t{64} * 1024);
+    {
+        writer w(json);
+        run_fields(w, d.view, d.out);
+        field(w, "direction");
+        w.put("\"decrypt\"");
+        field(w, "ciphertext");
+        array(w, d.ciphertext);
+        field(w, "recovered");
+        array(w, d.recovered);
+        field(w, "consoleRun");
+        boolean(w, d.console_run);
+        field(w, "noRun");
+        array(w, std::vector<std::uint8_t>(d.no_run.begin(), d.no_run.end()));
+        w.put('}');
+    }
     return json;
 }
 
 std::string marks_to_json() {
-    std::string json = "[";
-    for (const toolsupport::mark_range& r : toolsupport::marked_ranges()) {
-        if (json.size() > 1) {
-            json += ',';
+    std::string json;
+    {
+        writer w(json);
+        w.put('[');
+        for (const toolsupport::mark_range& r : toolsupport::marked_ranges()) {
+            if (w.last() != '[') {
+                w.put(',');
+            }
+            w.put('[');
+            w.number(static_cast<long long>(r.first));
+            w.put(',');
+            w.number(static_cast<long long>(r.last));
+            w.put(']');
         }
-        json += '[';
-        number(json, static_cast<long long>(r.first));
-        json += ',';
-        number(json, static_cast<long long>(r.last));
-        json += ']';
+        w.put(']');
     }
-    json += ']';
     return json;
 }
 
