@@ -9,9 +9,10 @@
 namespace nibring::web {
 namespace {
 
-// Text written a chunk at a time: a character is one store, and the string grows once a chunk is full. A
-// long line's trace is some fifteen thousand numbers, and the string's own append, a call each, made up most
-// of the module's time for it (snprintf's format parsing, before that, most of the page's recompute).
+// Text written a chunk at a time: a character is one store, and the string grows once a chunk is
+// full. A long line's trace is some fifteen thousand numbers, and the string's own append, a call
+// each, made up most of the module's time for it (snprintf's format parsing, before that, most of
+// the page's recompute).
 class writer {
   public:
     explicit writer(std::string& out) : out_(out) {}
@@ -50,7 +51,7 @@ class writer {
 
     static constexpr std::size_t size = 4096;
     std::string& out_;
-    char buffer_[size];
+    char buffer_[size] = {};
     char* at_ = buffer_;
     char last_ = 0;
 };
@@ -84,7 +85,9 @@ void field(writer& out, const char* name) {
     out.put("\":");
 }
 
-void boolean(writer& out, bool v) { out.put(v ? "true" : "false"); }
+void boolean(writer& out, bool v) {
+    out.put(v ? "true" : "false");
+}
 
 const char* stage_name(stage at) {
     switch (at) {
@@ -231,25 +234,27 @@ void run_fields(writer& json, const trace& t, const transcript& out) {
     list(json, t.steps, step_object);
 }
 
-} // namespace
-
-std::string to_json(const trace& t, const transcript& out) {
+// A run's object: its fields, then what more(writer) adds.
+template <typename More> std::string run_object(const trace& t, const transcript& out, More more) {
     std::string json;
     json.reserve(std::size_t{64} * 1024);
     {
         writer w(json);
         run_fields(w, t, out);
+        more(w);
         w.put('}');
     }
     return json;
 }
 
+} // namespace
+
+std::string to_json(const trace& t, const transcript& out) {
+    return run_object(t, out, [](writer&) {});
+}
+
 std::string to_json(const decrypt_run& d) {
-    std::string json;
-    json.reserve(std::size_t{64} * 1024);
-    {
-        writer w(json);
-        run_fields(w, d.view, d.out);
+    return run_object(d.view, d.out, [&d](writer& w) {
         field(w, "direction");
         w.put("\"decrypt\"");
         field(w, "ciphertext");
@@ -260,9 +265,7 @@ std::string to_json(const decrypt_run& d) {
         boolean(w, d.console_run);
         field(w, "noRun");
         array(w, std::vector<std::uint8_t>(d.no_run.begin(), d.no_run.end()));
-        w.put('}');
-    }
-    return json;
+    });
 }
 
 std::string marks_to_json() {
