@@ -627,6 +627,30 @@ test("the views drawn on a canvas are sharp at the screen's pixel ratio and wrap
   await page.close();
 });
 
+// A browser without OffscreenCanvas (Safari before 16.4) keeps the cells' pictures and words on canvases aside
+// instead of bitmaps: the views are the same pixels either way.
+test("without OffscreenCanvas the views are drawn the same, pixel for pixel", async () => {
+  const link = "#key=0123456789&line=" + encodeURIComponent("Nibbles in a ring!") + "&stage=2&nibble=5&flip=text:3";
+  const views = ["#ring canvas", "#stage-bytes canvas", "#walk canvas.walkrow", "#rotation canvas", "#text-ring"];
+  const drawn = async (without) => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
+    if (without) await page.evaluateOnNewDocument(() => { delete window.OffscreenCanvas; });
+    await page.goto(pageUrl + link);
+    await whenReady(page);
+    const out = { bitmaps: await page.evaluate(() => typeof OffscreenCanvas === "function") };
+    for (const selector of views) {
+      await show(page, selector);
+      out[selector] = await page.$eval(selector, (c) => c.toDataURL());
+    }
+    await page.close();
+    return out;
+  };
+  const [plain, without] = [await drawn(false), await drawn(true)];
+  check(plain.bitmaps && !without.bitmaps, "one page with OffscreenCanvas, one without");
+  for (const selector of views) check(plain[selector] === without[selector] && plain[selector].length > 2000, selector + ": the same pixels with and without OffscreenCanvas");
+});
+
 // A window moved to another screen changes the pixel ratio and not the canvases' CSS size. Headless
 // emulation changes the ratio without telling the page's media queries, so the test keeps the page's
 // queries of the ratio and tells them, as a browser does.

@@ -171,7 +171,7 @@ const ratioWatchers = [];
 let ratioQuery = null;
 export function onPixelRatio(callback) {
   ratioWatchers.push(callback);
-  if (ratioQuery || typeof matchMedia !== "function") return;
+  if (ratioQuery) return;
   const arm = () => {
     ratioQuery = matchMedia("(resolution: " + devicePixelRatio + "dppx)");
     ratioQuery.addEventListener("change", () => { arm(); for (const f of ratioWatchers) f(); }, { once: true });
