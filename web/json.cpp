@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <span>
 #include <string_view>
 
 namespace nibring::web {
@@ -85,6 +86,17 @@ void field(writer& out, const char* name) {
     out.put("\":");
 }
 
+template <typename Range> void array_field(writer& out, const char* name, const Range& values) {
+    field(out, name);
+    array(out, values);
+}
+
+// A string's bytes as numbers 0 to 255 (char may be signed).
+void bytes_field(writer& out, const char* name, std::string_view bytes) {
+    array_field(out, name,
+                std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+}
+
 void boolean(writer& out, bool v) {
     out.put(v ? "true" : "false");
 }
@@ -113,12 +125,9 @@ void stage_object(writer& out, const stage_view& s) {
     out.put('"');
     field(out, "pass");
     out.number(s.pass);
-    field(out, "bytes");
-    array(out, s.bytes);
-    field(out, "ring");
-    array(out, s.ring);
-    field(out, "changed");
-    array(out, s.changed);
+    array_field(out, "bytes", s.bytes);
+    array_field(out, "ring", s.ring);
+    array_field(out, "changed", s.changed);
     out.put('}');
 }
 
@@ -146,8 +155,7 @@ void draw_object(writer& out, const draw& d) {
     out.number(d.pick);
     field(out, "chosen");
     out.number(d.chosen);
-    field(out, "pool");
-    array(out, d.pool);
+    array_field(out, "pool", d.pool);
     out.put('}');
 }
 
@@ -186,10 +194,8 @@ void radices_and_weights(writer& json, const std::vector<draw>& draws) {
         weights.push_back(weight);
         weight *= radix;
     }
-    field(json, "radices");
-    array(json, radices);
-    field(json, "weights");
-    array(json, weights);
+    array_field(json, "radices", radices);
+    array_field(json, "weights", weights);
 }
 
 // The run's fields, the object left open for a caller's own.
@@ -197,10 +203,8 @@ void run_fields(writer& json, const trace& t, const transcript& out) {
     json.put('{');
     field(json, "status");
     json.number(out.status);
-    field(json, "transcript");
-    array(json, std::vector<std::uint8_t>(out.bytes.begin(), out.bytes.end()));
-    field(json, "note");
-    array(json, std::vector<std::uint8_t>(out.note.begin(), out.note.end()));
+    bytes_field(json, "transcript", out.bytes);
+    bytes_field(json, "note", out.note);
     field(json, "keyDigit");
     boolean(json, t.key_digit);
     field(json, "keyEntered");
@@ -211,23 +215,17 @@ void run_fields(writer& json, const trace& t, const transcript& out) {
     hex_string(json, KEY_WINDOW_FLOOR, 10);
     field(json, "keyUsedDecimal");
     json.number(t.key_used);
-    field(json, "remainder");
-    array(json, t.remainder);
-    field(json, "forward");
-    array(json, t.forward);
-    field(json, "backward");
-    array(json, t.backward);
-    field(json, "cycle");
-    array(json, cycle_of(t.forward));
+    array_field(json, "remainder", t.remainder);
+    array_field(json, "forward", t.forward);
+    array_field(json, "backward", t.backward);
+    array_field(json, "cycle", cycle_of(t.forward));
     radices_and_weights(json, t.draws);
     field(json, "draws");
     list(json, t.draws, draw_object);
-    field(json, "line");
-    array(json, t.line);
+    array_field(json, "line", t.line);
     field(json, "refused");
     boolean(json, t.refused);
-    field(json, "refusal");
-    array(json, std::vector<std::uint8_t>(t.refusal.begin(), t.refusal.end()));
+    bytes_field(json, "refusal", t.refusal);
     field(json, "stages");
     list(json, t.stages, stage_object);
     field(json, "steps");
@@ -257,14 +255,11 @@ std::string to_json(const decrypt_run& d) {
     return run_object(d.view, d.out, [&d](writer& w) {
         field(w, "direction");
         w.put("\"decrypt\"");
-        field(w, "ciphertext");
-        array(w, d.ciphertext);
-        field(w, "recovered");
-        array(w, d.recovered);
+        array_field(w, "ciphertext", d.ciphertext);
+        array_field(w, "recovered", d.recovered);
         field(w, "consoleRun");
         boolean(w, d.console_run);
-        field(w, "noRun");
-        array(w, std::vector<std::uint8_t>(d.no_run.begin(), d.no_run.end()));
+        bytes_field(w, "noRun", d.no_run);
     });
 }
 
