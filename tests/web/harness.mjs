@@ -9,7 +9,8 @@ import puppeteer from "puppeteer-core";
 export class Failure extends Error {}
 export function check(ok, message) { if (!ok) throw new Failure(message); }
 
-export async function launchBrowser() {
+// extraArgs: more of Chromium's switches (a bench's own).
+export async function launchBrowser(extraArgs = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "nibring-chromium-"));
   const browser = await puppeteer.launch({
     executablePath: "/usr/bin/chromium",
@@ -18,11 +19,17 @@ export async function launchBrowser() {
     args: [
       "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
       "--disable-component-update", "--disable-sync",
-      ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : []),
+      ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : []), ...extraArgs,
     ],
   });
   browser.profile = profile;
   return browser;
+}
+
+// The browser ended and its profile removed.
+export async function closeBrowser(browser) {
+  await browser.close();
+  fs.rmSync(browser.profile, { recursive: true, force: true });
 }
 
 // Runs every {name, body} in turn, closes the browser and exits with the verdict.
@@ -43,8 +50,7 @@ export async function runTests(browser, tests) {
       console.log("FAILED " + t.name + "\n       " + String(e instanceof Failure ? e.message : e.stack).replace(/\n/g, "\n       "));
     }
   }
-  await browser.close();
-  fs.rmSync(browser.profile, { recursive: true, force: true });
+  await closeBrowser(browser);
   console.log(passed + " passed, " + failed + " failed");
   process.exit(failed === 0 ? 0 : 1);
 }

@@ -8,28 +8,20 @@
 //                                                 AT=id scrolls both to a view; H the frames' height, 6000)
 import fs from "node:fs";
 import path from "node:path";
-import { createRequire } from "node:module";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { pathToFileURL } from "node:url";
+import { FRAGMENT, LONG, closeBrowser, launchBrowser, loadAverage as load } from "./heavy.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const puppeteer = createRequire(path.join(here, "../../tests/web/package.json"))("puppeteer-core");
 const [a, b] = process.argv.slice(2).map((f) => path.resolve(f));
 if (!a || !b) { console.error("usage: node web/bench/edit_pair.mjs A.html B.html"); process.exit(2); }
 const rate = Number(process.env.RATE || 1);
 const edits = Number(process.env.N || 30);
 const height = Number(process.env.H || 6000);
-const LONG = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
-const FRAGMENT = "#key=0123456789&line=" + encodeURIComponent(LONG) + "&stage=8&nibble=100&flip=text:5";
-const load = () => fs.readFileSync("/proc/loadavg", "utf8").split(" ")[0];
 
 const frame = (file) => '<iframe style="border:0;width:1280px;height:' + height + 'px" src="' + pathToFileURL(file).href + FRAGMENT + '"></iframe>';
 const host = path.join(fs.mkdtempSync(path.join(fs.realpathSync(process.env.TMPDIR || "/tmp"), "nibring-pair-")), "pair.html");
 fs.writeFileSync(host, '<!doctype html><body style="margin:0;display:flex">' + frame(a) + frame(b) + "</body>");
-const browser = await puppeteer.launch({
-  executablePath: "/usr/bin/chromium", headless: true,
-  // Pages from file:// are each their own origin: the host reads its frames only with file access allowed.
-  args: ["--disable-gpu", "--allow-file-access-from-files", ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],
-});
+// Pages from file:// are each their own origin: the host reads its frames only with file access allowed.
+const browser = await launchBrowser(["--allow-file-access-from-files"]);
 const page = await browser.newPage();
 await page.setViewport({ width: 2560, height });
 const cdp = await page.createCDPSession();
@@ -67,5 +59,5 @@ const say = (file, [script, layout]) => console.log(rate + "x, " + path.basename
   " ms, together " + (script + layout).toFixed(1) + " ms (load " + load() + ")");
 say(a, ma);
 say(b, mb);
-await browser.close();
+await closeBrowser(browser);
 fs.rmSync(path.dirname(host), { recursive: true, force: true });

@@ -8,40 +8,21 @@
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { createRequire } from "node:module";
-import { fileURLToPath } from "node:url";
+import { closeBrowser, editMany, launchBrowser, loadAverage, openHeavy } from "./heavy.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const require = createRequire(path.join(here, "../../tests/web/package.json"));
-const puppeteer = require("puppeteer-core");
-const LONG = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
-const fragment = "#key=0123456789&line=" + encodeURIComponent(LONG) + "&stage=8&nibble=100&flip=text:5";
 const [a, b, css = ""] = process.argv.slice(2);
 if (!a || !b) { console.error("usage: edit_split.mjs A.html B.html [CSS]"); process.exit(2); }
 const N = Number(process.env.N || 30);
 const ROUNDS = Number(process.env.ROUNDS || 2);
 const traceFile = path.join(os.tmpdir(), "nibring-edit-split-" + process.pid + ".json");
 const median = (xs) => { const s = [...xs].sort((x, y) => x - y); return s[s.length >> 1]; };
-const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--no-sandbox", "--disable-gpu"] });
+const browser = await launchBrowser();
 for (let round = 1; round <= ROUNDS; ++round) {
   for (const [name, file] of [["A", a], ["B", b]]) {
-    const load = os.loadavg()[0].toFixed(2);
-    const page = await browser.newPage();
-    await page.setViewport({ width: 1280, height: 6000 });
-    await page.goto("file://" + path.resolve(file) + fragment);
-    await page.waitForFunction(() => document.documentElement.dataset.drawn === "1");
-    await page.evaluate((c) => { const s = document.createElement("style"); s.textContent = c; document.head.append(s); }, css);
-    await new Promise((r) => setTimeout(r, 800));
+    const load = loadAverage();
+    const page = await openHeavy(browser, file, { css });
     await page.tracing.start({ path: traceFile, categories: ["devtools.timeline", "blink"] });
-    await page.evaluate(async (long, n) => {
-      const field = document.getElementById("line");
-      for (let i = 0; i < n; ++i) {
-        field.value = i % 2 ? long : long.slice(0, -1) + "!";
-        field.dispatchEvent(new Event("input", { bubbles: true }));
-        void document.body.offsetHeight;
-        await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-      }
-    }, LONG, N);
+    await editMany(page, N);
     await page.tracing.stop();
     const events = JSON.parse(fs.readFileSync(traceFile, "utf8"));
     const all = events.traceEvents || events;
@@ -55,4 +36,4 @@ for (let round = 1; round <= ROUNDS; ++round) {
   }
 }
 fs.rmSync(traceFile, { force: true });
-await browser.close();
+await closeBrowser(browser);

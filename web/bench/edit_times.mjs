@@ -5,33 +5,16 @@
 //
 //   node web/bench/edit_times.mjs PAGE [CSS ...]            (ROUNDS=2 RATE=1)
 //   node web/bench/edit_times.mjs A.html FILE:B.html          A B A B
-import fs from "node:fs";
 import path from "node:path";
-import { createRequire } from "node:module";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { LONG, closeBrowser, launchBrowser, loadAverage as load, openHeavy } from "./heavy.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const puppeteer = createRequire(path.join(here, "../../tests/web/package.json"))("puppeteer-core");
-const LONG = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
-const FRAGMENT = "#key=0123456789&line=" + encodeURIComponent(LONG) + "&stage=8&nibble=100&flip=text:5";
 const [first, ...others] = process.argv.slice(2);
 const rate = Number(process.env.RATE || 1);
 const rounds = Number(process.env.ROUNDS || 2);
-const load = () => fs.readFileSync("/proc/loadavg", "utf8").split(" ")[0];
-const browser = await puppeteer.launch({
-  executablePath: "/usr/bin/chromium", headless: true,
-  args: ["--disable-gpu", ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],
-});
+const browser = await launchBrowser();
 
 async function measure(file, css) {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1280, height: 6000 });
-  const cdp = await page.createCDPSession();
-  await cdp.send("Emulation.setCPUThrottlingRate", { rate });
-  await page.goto(pathToFileURL(path.resolve(file)).href + FRAGMENT);
-  await page.waitForFunction(() => document.documentElement.dataset.ready === "1" && !document.querySelector(".held"));
-  await page.evaluate((c) => { const s = document.createElement("style"); s.textContent = c; document.head.append(s); }, css);
-  await new Promise((r) => setTimeout(r, 800));
+  const page = await openHeavy(browser, file, { rate, css });
   const times = await page.evaluate(async (long) => {
     const field = document.getElementById("line");
     const script = [], layout = [];
@@ -61,4 +44,4 @@ for (let round = 1; round <= rounds; ++round) {
       layout.toFixed(1) + " ms, together " + (script + layout).toFixed(1) + " ms (load " + load() + ")");
   }
 }
-await browser.close();
+await closeBrowser(browser);
