@@ -1,13 +1,13 @@
 // Where the heavy edit's script goes: a CPU profile of 40 edits (V8's sampler
 // at 50 us), each function's inclusive time an edit, the top 40.
 //
-//   node web/bench/edit_profile.mjs PAGE
+//   node web/bench/edit_profile.mjs PAGE      (RATE=4 throttles the CPU)
 import path from "node:path";
 import { closeBrowser, editMany, launchBrowser, loadAverage, openHeavy } from "./heavy.mjs";
 
 const EDITS = 40;
 const browser = await launchBrowser();
-const page = await openHeavy(browser, process.argv[2]);
+const page = await openHeavy(browser, process.argv[2], { rate: Number(process.env.RATE || 1) });
 const cdp = page.cdp;
 await cdp.send("Profiler.enable");
 await cdp.send("Profiler.setSamplingInterval", { interval: 50 });
