@@ -24,8 +24,10 @@ const VIEWS = ["key-shown", "messages", "stdin-shown", "digits", "draws", "cycle
 
 // The page opened with a hook that looks at every view in the microtask right
 // after the ready mark, before any later task, and may type a key line there.
-async function openAtReady(browser, fragment, width, typed) {
+async function openAtReady(browser, fragment, width, typed, old = false) {
   const page = await browser.newPage();
+  // A browser from before Uint8Array.fromBase64 (2025) decodes the module's bytes through atob.
+  if (old) await page.evaluateOnNewDocument(() => { delete Uint8Array.fromBase64; });
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   await page.setViewport({ width, height: 900 });
@@ -77,10 +79,11 @@ const CASES = [
   { fragment: "", width: 390 },
   { fragment: "", width: 1280 },
   { fragment: "#key=-42&hex=00ff10ef7f80aa55&step=122&flip=text:3", width: 1280 },
+  { fragment: "", width: 1280, old: true },
 ];
 for (const c of CASES) {
-  tests.push({ name: "at the ready mark no view is seen or read empty, then every view is drawn: " + (c.fragment || "(no link)") + " at " + c.width + " px", async body() {
-    const page = await openAtReady(browser, c.fragment, c.width, null);
+  tests.push({ name: "at the ready mark no view is seen or read empty, then every view is drawn: " + (c.fragment || "(no link)") + " at " + c.width + " px" + (c.old ? ", without Uint8Array.fromBase64" : ""), async body() {
+    const page = await openAtReady(browser, c.fragment, c.width, null, c.old);
     const atReady = await page.evaluate(() => window.atReady);
     const emptySeen = atReady.filter((v) => v.seen && v.empty).map((v) => v.id);
     check(emptySeen.length === 0, "seen and empty at the ready mark: " + emptySeen.join(" "));
