@@ -6,6 +6,7 @@
 // window: why the key used differs from the key entered.
 import { parseHex } from "./bytes.js";
 import { state } from "./state.js";
+import { moduleText } from "./util.js";
 
 const utf8 = new TextDecoder();
 const bytesText = (list) => utf8.decode(Uint8Array.from(list));
@@ -38,7 +39,7 @@ export function computeDecrypt(keyBytes, cipherBytes) {
   const at = Module._malloc(size + 1);
   Module.HEAPU8.set(keyBytes, at);
   Module.HEAPU8.set(cipherBytes, at + keyBytes.length);
-  const t = JSON.parse(Module.UTF8ToString(Module._nibring_decrypt(at, keyBytes.length, at + keyBytes.length, cipherBytes.length)));
+  const t = JSON.parse(moduleText(Module._nibring_decrypt(at, keyBytes.length, at + keyBytes.length, cipherBytes.length)));
   Module._free(at);
   return t;
 }

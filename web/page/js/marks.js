@@ -3,12 +3,13 @@
 // bidi controls among them), which the module hands over as code point
 // ranges. A control byte shows as its caret form (^N), drawn in plain ASCII
 // so that no font is needed; every other marked character as <U+XXXX>.
+import { moduleText } from "./util.js";
 
 let loaded = null;
 
 // The module's list, fetched once.
 export function pageRanges() {
-  if (loaded === null) loaded = JSON.parse(Module.UTF8ToString(Module._nibring_marks()));
+  if (loaded === null) loaded = JSON.parse(moduleText(Module._nibring_marks()));
   return loaded;
 }
 

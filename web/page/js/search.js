@@ -4,7 +4,7 @@
 // a second, and judges every key a worker reports by the program's own
 // schedule and cipher in its own module before it is listed.
 import { addView, currentInput, state } from "./state.js";
-import { $, el, grouped } from "./util.js";
+import { $, el, grouped, moduleText } from "./util.js";
 
 const WINDOW_KEYS = 2 ** 40;
 const FIRST_CALL = 2 ** 16; // the first call runs before the engine has tiered up
@@ -31,7 +31,7 @@ const keyText = (v) => v.toString(16).toUpperCase().padStart(10, "0");
 // "PLAIN:CIPHER" as the tool takes it: { plain, cipher } or { error }.
 function pairOf(text, origin) {
   const bytes = new TextEncoder().encode(text);
-  const answer = withBytes(bytes, (at) => withString(origin, (name) => Module.UTF8ToString(Module._nibring_search_pair(at, bytes.length, name))));
+  const answer = withBytes(bytes, (at) => withString(origin, (name) => moduleText(Module._nibring_search_pair(at, bytes.length, name))));
   if (answer.startsWith("!")) return { error: answer.slice(1) };
   const [plain, cipher] = answer.split(":");
   return { plain: hexBytes(plain), cipher: hexBytes(cipher) };
@@ -39,7 +39,7 @@ function pairOf(text, origin) {
 
 // A saved transcript checked as the tool checks it: { entered, plain, cipher } or { error }.
 function transcriptOf(bytes, name) {
-  const answer = withBytes(bytes, (at) => withString(name, (n) => Module.UTF8ToString(Module._nibring_search_transcript(at, bytes.length, n))));
+  const answer = withBytes(bytes, (at) => withString(name, (n) => moduleText(Module._nibring_search_transcript(at, bytes.length, n))));
   if (answer.startsWith("!")) return { error: answer.slice(1) };
   const [entered, pair] = answer.split(" ");
   const [plain, cipher] = pair.split(":");
@@ -67,7 +67,7 @@ function fitsFirst(used, pairs) {
 // The window's index ranges in the order searched, as the tool slices them:
 // { ranges } or { error }.
 function windowOf(known, k, n) {
-  const text = withString(known, (at) => Module.UTF8ToString(Module._nibring_search_window(at, k, n)));
+  const text = withString(known, (at) => moduleText(Module._nibring_search_window(at, k, n)));
   if (text.startsWith("!")) return { error: text.slice(1) };
   const numbers = text.trim().split(/\s+/).filter(Boolean).map(Number);
   const ranges = [];
@@ -77,7 +77,7 @@ function windowOf(known, k, n) {
 
 // The order the tool counts pairs in: shortest first, the pair the kernel searches with.
 function countingOrder(pairs) {
-  const text = withBytes(Uint8Array.from(pairs, (p) => p.plain.length), (at) => Module.UTF8ToString(Module._nibring_search_order(at, pairs.length)));
+  const text = withBytes(Uint8Array.from(pairs, (p) => p.plain.length), (at) => moduleText(Module._nibring_search_order(at, pairs.length)));
   return text.trim().split(" ").map(Number);
 }
 
@@ -387,7 +387,7 @@ function addRunPair() {
   const at = Module._malloc(keyBytes.length + lineBytes.length + 1);
   Module.HEAPU8.set(keyBytes, at);
   Module.HEAPU8.set(lineBytes, at + keyBytes.length);
-  const t = JSON.parse(Module.UTF8ToString(Module._nibring_compute(at, keyBytes.length, at + keyBytes.length, lineBytes.length)));
+  const t = JSON.parse(moduleText(Module._nibring_compute(at, keyBytes.length, at + keyBytes.length, lineBytes.length)));
   Module._free(at);
   if (t.refused || t.stages.length < 6) {
     ui.status.textContent = "This run encrypts no line (the cipher takes 4 to 80 bytes): no pair to add.";

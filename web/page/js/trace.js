@@ -2,6 +2,7 @@
 // computes nothing of the cipher: every key, table, stage and step comes from
 // the module; a stream value is the XOR of a keystream stage's text before and
 // after it, a rotation the stage before and after it.
+import { moduleText } from "./util.js";
 
 // One run of the program in the module, on the key line and the text line as
 // a terminal sends them (without their newlines).
@@ -11,7 +12,7 @@ export function compute(keyBytes, lineBytes) {
   Module.HEAPU8.set(keyBytes, at);
   Module.HEAPU8.set(lineBytes, at + keyBytes.length);
   const answer = Module._nibring_compute(at, keyBytes.length, at + keyBytes.length, lineBytes.length);
-  const t = JSON.parse(Module.UTF8ToString(answer));
+  const t = JSON.parse(moduleText(answer));
   Module._free(at);
   return traceOf(t);
 }

@@ -3,6 +3,14 @@
 
 export const $ = (id) => document.getElementById(id);
 export const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+// The text of the module's answer at its address: the module ends each with a
+// NUL, found by the typed array's own search, not by a loop over the bytes in
+// script (emscripten's UTF8ToString), which costs 0.1 ms a run and more at start.
+export function moduleText(at) {
+  const heap = Module.HEAPU8;
+  return decoder.decode(heap.subarray(at, heap.indexOf(0, at)));
+}
 export const hex2 = (b) => b.toString(16).padStart(2, "0");
 export const hex1 = (v) => v.toString(16);
 export const bin = (b, width) => b.toString(2).padStart(width, "0");

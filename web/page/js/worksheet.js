@@ -2,14 +2,14 @@
 // screen, made by the module's own renderer (the one nibring-worksheet uses)
 // and opened as a page of its own to print.
 import { addView, currentInput } from "./state.js";
-import { $ } from "./util.js";
+import { $, moduleText } from "./util.js";
 
 function sheetOf(answers) {
   const { keyBytes, lineBytes } = currentInput();
   const at = Module._malloc(keyBytes.length + lineBytes.length + 1);
   Module.HEAPU8.set(keyBytes, at);
   Module.HEAPU8.set(lineBytes, at + keyBytes.length);
-  const html = Module.UTF8ToString(
+  const html = moduleText(
     Module._nibring_worksheet(at, keyBytes.length, at + keyBytes.length, lineBytes.length, answers ? 1 : 0));
   Module._free(at);
   return html;
