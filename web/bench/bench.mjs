@@ -7,11 +7,12 @@
 // module against the same run native and in process.
 //
 // usage: [READY_ONLY=1] node web/bench/bench.mjs NATIVE_TIMER PAGE [BASELINE_PAGE]   (see web/bench/run.sh)
-// READY_ONLY=1 measures the page's start alone.
+// READY_ONLY=1 measures the page's start alone; BENCH_LOADS its loads a page (10).
 //
 // With a baseline page the two are measured in turn, A B A B, in one browser,
-// so that a change of the machine's load falls on both alike; every round
-// prints the load average beside its figures.
+// so that a change of the machine's load falls on both alike (the loads of the
+// ready figure alternate one by one); every round prints the load average
+// beside its figures.
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -24,7 +25,7 @@ const require = createRequire(path.join(here, "../../tests/web/package.json"));
 const puppeteer = require("puppeteer-core");
 
 const [timer, pagePath, basePath] = process.argv.slice(2);
-const LOADS = 10;
+const LOADS = Number(process.env.BENCH_LOADS || 10);
 const RUNS = 2000;
 const ACTIONS = 15;
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 2);
@@ -80,23 +81,29 @@ function watchStart() {
   }).observe(document, { attributes: true, subtree: true, attributeFilter: ["data-ready", "data-drawn", "class"] });
 }
 
-async function readyMs(file, throttle) {
-  const ready = [], painted = [], drawn = [];
+// Each file's ready, its first frame painted and every view drawn, over
+// LOADS fresh loads of each, the files' loads taken in turn (A B A B ...):
+// at 4x the machine's moves within a second are larger than a change of the
+// page, and fall on every file alike this way.
+async function readyLoads(files, throttle) {
+  const times = files.map(() => ({ ready: [], painted: [], drawn: [] }));
   for (let i = 0; i < LOADS; ++i) {
-    const page = await browser.newPage();
-    await page.setViewport({ width: 1280, height: 900 });
-    const cdp = await page.createCDPSession();
-    await cdp.send("Emulation.setCPUThrottlingRate", { rate: throttle });
-    await page.evaluateOnNewDocument(watchStart);
-    await page.goto(pathToFileURL(path.resolve(file)).href);
-    await page.waitForFunction(() => window.benchPainted && window.benchDrawn);
-    ready.push(await page.$eval("html", (h) => Number(h.dataset.readyMs)));
-    painted.push(await page.evaluate(() => window.benchPainted));
-    drawn.push(await page.evaluate(() => window.benchDrawn));
-    await page.close();
+    for (const [f, file] of files.entries()) {
+      const page = await browser.newPage();
+      await page.setViewport({ width: 1280, height: 900 });
+      const cdp = await page.createCDPSession();
+      await cdp.send("Emulation.setCPUThrottlingRate", { rate: throttle });
+      await page.evaluateOnNewDocument(watchStart);
+      await page.goto(pathToFileURL(path.resolve(file)).href);
+      await page.waitForFunction(() => window.benchPainted && window.benchDrawn);
+      times[f].ready.push(await page.$eval("html", (h) => Number(h.dataset.readyMs)));
+      times[f].painted.push(await page.evaluate(() => window.benchPainted));
+      times[f].drawn.push(await page.evaluate(() => window.benchDrawn));
+      await page.close();
+    }
   }
   const ms = (xs) => median(xs).toFixed(1);
-  return ms(ready) + " ms (first frame after it " + ms(painted) + " ms, every view drawn " + ms(drawn) + " ms)";
+  return times.map((t) => ms(t.ready) + " ms (first frame after it " + ms(t.painted) + " ms, every view drawn " + ms(t.drawn) + " ms)");
 }
 
 // One kind of action, repeated: from the event to the page redrawn with its
@@ -138,14 +145,16 @@ async function measureState(file, state, throttle) {
 }
 
 const f = (x) => x.toFixed(1);
-await readyMs(pagePath, 1); // the first loads also start the browser's own workers
+await readyLoads([pagePath], 1); // the first loads also start the browser's own workers
 for (let round = 1; round <= ROUNDS; ++round) {
-  for (const [name, file] of pages) {
-    for (const throttle of [1, 4]) {
-      console.log(name + ", round " + round + ", CPU " + throttle + "x (load " + load() + "): ready " + (await readyMs(file, throttle)) + ", medians of " + LOADS);
+  for (const throttle of [1, 4]) {
+    const loadBefore = load();
+    const ready = await readyLoads(pages.map(([, file]) => file), throttle);
+    pages.forEach(([name], i) => console.log(name + ", round " + round + ", CPU " + throttle + "x (load " + loadBefore + " to " + load() + "): ready " + ready[i] + ", medians of " + LOADS + " loads, taken in turn"));
+    for (const [name, file] of pages) {
       for (const state of process.env.READY_ONLY ? [] : states) {
         const { edit, step } = await measureState(file, state, throttle);
-        console.log("  " + state.name + " (load " + load() + "): edit " + f(edit[0]) + " ms, painted " + f(edit[1]) + " ms; step " + f(step[0]) + " ms, painted " + f(step[1]) + " ms");
+        console.log("  " + name + ", " + state.name + " (load " + load() + "): edit " + f(edit[0]) + " ms, painted " + f(edit[1]) + " ms; step " + f(step[0]) + " ms, painted " + f(step[1]) + " ms");
       }
     }
   }

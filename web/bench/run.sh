@@ -3,10 +3,10 @@
 #
 #   cmake --preset default && cmake --build --preset default
 #   cmake --preset web && cmake --build --preset web
-#   (cd tests/web && npm ci) && [READY_ONLY=1] web/bench/run.sh [BASELINE_PAGE]
+#   (cd tests/web && npm ci) && [READY_ONLY=1] [BENCH_LOADS=10] web/bench/run.sh [BASELINE_PAGE]
 #
 # With BASELINE_PAGE (an older build-web/nibring.html) the two pages are
-# measured in turn, A B A B, in one run.
+# measured in turn, A B A B, in one run; the ready figure's loads alternate one by one.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 page=$root/build-web/nibring.html
