@@ -2,6 +2,7 @@
 #include "module.hpp"
 #include "text_marks.hpp"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <span>
@@ -132,17 +133,8 @@ void stage_object(writer& out, const stage_view& s) {
 }
 
 void step_object(writer& out, const substitution_step& s) {
-    out.put('[');
-    for (const long long v : {static_cast<long long>(s.inverse), static_cast<long long>(s.pass),
-                              static_cast<long long>(s.position), static_cast<long long>(s.left),
-                              static_cast<long long>(s.right), static_cast<long long>(s.in),
-                              static_cast<long long>(s.index), static_cast<long long>(s.out)}) {
-        if (out.last() != '[') {
-            out.put(',');
-        }
-        out.number(v);
-    }
-    out.put(']');
+    array(out, std::array<long long, 8>{s.inverse ? 1 : 0, s.pass, s.position, s.left, s.right,
+                                        s.in, s.index, s.out});
 }
 
 void draw_object(writer& out, const draw& d) {
@@ -159,14 +151,15 @@ void draw_object(writer& out, const draw& d) {
     out.put('}');
 }
 
-template <typename T, typename Write>
-void list(writer& out, const std::vector<T>& items, Write write) {
+template <typename Range, typename Write> void list(writer& out, const Range& items, Write write) {
     out.put('[');
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i != 0) {
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) {
             out.put(',');
         }
-        write(out, items[i]);
+        first = false;
+        write(out, item);
     }
     out.put(']');
 }
@@ -267,18 +260,9 @@ std::string marks_to_json() {
     std::string json;
     {
         writer w(json);
-        w.put('[');
-        for (const toolsupport::mark_range& r : toolsupport::marked_ranges()) {
-            if (w.last() != '[') {
-                w.put(',');
-            }
-            w.put('[');
-            w.number(static_cast<long long>(r.first));
-            w.put(',');
-            w.number(static_cast<long long>(r.last));
-            w.put(']');
-        }
-        w.put(']');
+        list(w, toolsupport::marked_ranges(), [](writer& out, const toolsupport::mark_range& r) {
+            array(out, std::array<long long, 2>{r.first, r.last});
+        });
     }
     return json;
 }

@@ -198,19 +198,18 @@ export class CellGrid {
       const css = Math.round(e.contentRect.width * devicePixelRatio);
       const exact = e.devicePixelContentBoxSize ? e.devicePixelContentBoxSize[0].inlineSize : css;
       const d = Math.abs(exact - css) <= 1 ? exact : css;
-      if (d === this.width || !d) return;
-      this.width = d;
-      this.rem = 0;
       // Not in the observer's own callback: the new height would be a change it cannot report.
-      requestAnimationFrame(() => this.redraw());
+      if (this.resized(d)) requestAnimationFrame(() => this.redraw());
     }).observe(canvas);
-    onPixelRatio(() => {
-      const d = Math.round(this.canvas.clientWidth * devicePixelRatio);
-      if (!d || d === this.width) return;
-      this.width = d;
-      this.rem = 0;
-      this.redraw();
-    });
+    onPixelRatio(() => { if (this.resized(Math.round(this.canvas.clientWidth * devicePixelRatio))) this.redraw(); });
+  }
+
+  // Takes a new width in device pixels; false when it is none or the same.
+  resized(d) {
+    if (!d || d === this.width) return false;
+    this.width = d;
+    this.rem = 0;
+    return true;
   }
 
   // key(k), when given, says what cell k shows: a redraw at the same width paints only the cells whose key changed.

@@ -211,22 +211,16 @@ function moveSelection() {
 // layout (0 wide) keeps its drawing for later.
 function watchSize(cv) {
   if (typeof ResizeObserver !== "function") return;
-  const seen = new ResizeObserver((entries) => {
-    // From the CSS size and the ratio: an emulated ratio (a test's, a browser's device mode) is not in the device box.
-    const box = entries[entries.length - 1].contentRect;
+  // From the CSS size and the ratio: an emulated ratio (a test's, a browser's device mode) is not in the device box.
+  const sized = (box) => {
     const w = Math.round(box.width * devicePixelRatio), h = Math.round(box.height * devicePixelRatio);
     if (!w || !h) return;
     pixels = { w, h };
     if (scene && (cv.width !== w || cv.height !== h)) paint(null);
-  });
+  };
+  const seen = new ResizeObserver((entries) => sized(entries[entries.length - 1].contentRect));
   try { seen.observe(cv, { box: "device-pixel-content-box" }); } catch { seen.observe(cv); }
-  onPixelRatio(() => {
-    const box = cv.getBoundingClientRect();
-    const w = Math.round(box.width * devicePixelRatio), h = Math.round(box.height * devicePixelRatio);
-    if (!w || !h) return;
-    pixels = { w, h };
-    if (scene && (cv.width !== w || cv.height !== h)) paint(null);
-  });
+  onPixelRatio(() => sized(cv.getBoundingClientRect()));
 }
 
 let drawn = -1; // the stage the drawn ring shows
