@@ -15,14 +15,9 @@
 // beside its figures.
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
-import { createRequire } from "node:module";
-import { fileURLToPath, pathToFileURL } from "node:url";
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const require = createRequire(path.join(here, "../../tests/web/package.json"));
-const puppeteer = require("puppeteer-core");
+import { pathToFileURL } from "node:url";
+import { LONG, closeBrowser, launchBrowser, loadAverage as load } from "./heavy.mjs";
 
 const [timer, pagePath, basePath] = process.argv.slice(2);
 const LOADS = Number(process.env.BENCH_LOADS || 10);
@@ -30,9 +25,7 @@ const RUNS = 2000;
 const ACTIONS = 15;
 const ROUNDS = Number(process.env.BENCH_ROUNDS || 2);
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.length % 2 ? s[(s.length - 1) >> 1] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2; };
-const load = () => os.loadavg()[0].toFixed(2);
 
-const LONG = "The quick brown fox jumps over the lazy dog; the nibbles go round the ring. 0123";
 const inputs = {
   "4-byte line": "0123456789\nabcd\n",
   "80-byte line": "0123456789\n" + LONG + "\n",
@@ -49,13 +42,7 @@ const states = [
 
 const pages = basePath ? [["A (this page)", pagePath], ["B (baseline)", basePath]] : [["this page", pagePath]];
 for (const [name, file] of pages) console.log(name + ": " + file + ", " + fs.statSync(file).size + " bytes");
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "nibring-bench-"));
-const browser = await puppeteer.launch({
-  executablePath: "/usr/bin/chromium", headless: false, userDataDir: profile,
-  args: ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync",
-    ...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : [])],
-});
+const browser = await launchBrowser();
 
 async function open(file, fragment = "", height = 900, throttle = 1) {
   const page = await browser.newPage();
@@ -172,7 +159,7 @@ for (const [name, input] of Object.entries(process.env.READY_ONLY ? {} : inputs)
     Module._free(at);
     return times.sort((a, b) => a - b)[2];
   }, input, RUNS);
-  const file = path.join(profile, "input.txt");
+  const file = path.join(browser.profile, "input.txt");
   fs.writeFileSync(file, input);
   const nativeTimes = [];
   for (let i = 0; i < 5; ++i) {
@@ -184,5 +171,4 @@ for (const [name, input] of Object.entries(process.env.READY_ONLY ? {} : inputs)
   console.log(name + " (load " + load() + "): whole run in the module " + moduleUs.toFixed(2) + " us, native in process " + nativeUs.toFixed(2) +
     " us, ratio " + (moduleUs / nativeUs).toFixed(2));
 }
-await browser.close();
-fs.rmSync(profile, { recursive: true, force: true });
+await closeBrowser(browser);
