@@ -36,3 +36,24 @@ export const editMany = (page, n) => page.evaluate(async (long, count) => {
     await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
   }
 }, LONG, n);
+
+// A CPU profile's time an iteration, by function, each sample's time counted to its function and to every
+// function above it, once each; under, when given, counts only the samples below a function of that name.
+export function inclusiveMs(profile, iterations, under = null) {
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const parent = new Map();
+  for (const n of profile.nodes) for (const c of n.children || []) parent.set(c, n.id);
+  const self = new Map();
+  profile.samples.forEach((id, i) => self.set(id, (self.get(id) || 0) + (profile.timeDeltas[i] || 0)));
+  const inclusive = new Map();
+  for (const [id, us] of self) {
+    const names = [];
+    for (let at = id; at !== undefined; at = parent.get(at)) {
+      const f = byId.get(at).callFrame;
+      names.push([f.functionName, (f.functionName || "(anonymous)") + " " + path.basename(f.url || "") + ":" + (f.lineNumber + 1)]);
+    }
+    if (under && !names.some(([fn]) => fn === under)) continue;
+    for (const name of new Set(names.map(([, n]) => n))) inclusive.set(name, (inclusive.get(name) || 0) + us / 1000 / iterations);
+  }
+  return [...inclusive].sort((a, b) => b[1] - a[1]);
+}
